@@ -1,0 +1,54 @@
+// The command line of splitshot.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+struct ScreenAt {
+  std::int64_t frame = 0;
+  std::filesystem::path file;
+};
+
+struct Options {
+  // Run and machine
+  bool headless = false;
+  std::optional<std::int64_t> frames;          // stop after this many frames (exit code 0)
+  std::optional<std::uint32_t> seed;           // the generator's state right after seeding
+  std::optional<std::int64_t> timeOfDay;       // start time, hundredths of a second since midnight
+  std::optional<std::filesystem::path> dir;    // the emulated current directory
+  // Replays
+  std::optional<std::filesystem::path> record;
+  std::optional<std::filesystem::path> replay;
+  std::optional<std::filesystem::path> trace;
+  std::vector<ScreenAt> screens;
+  bool noCheck = false;  // play a replay's inputs back without comparing its outputs
+  // Window
+  bool fullscreen = false;
+  std::optional<int> scale;
+  bool noAspect = false;
+  bool integerScaling = false;
+  int volume = 50;  // 0..100
+  bool mute = false;
+  std::optional<std::filesystem::path> wav;
+  std::optional<std::filesystem::path> screenshots;
+  bool help = false;
+};
+
+// Reads the arguments that follow the program's name. On a mistake returns nothing and sets
+// `error` to one line that names the option (the caller exits with code 2).
+std::optional<Options> ParseOptions(std::span<const std::string_view> args, std::string& error);
+
+// The --help text: every option on a line of its own.
+std::string HelpText(std::string_view program);
+
+// "HH:MM:SS.hh" (the hundredths may be left out) as hundredths of a second since midnight.
+std::optional<std::int64_t> ParseTimeOfDay(std::string_view text);
+
+}  // namespace host

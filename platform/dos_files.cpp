@@ -1,0 +1,93 @@
+// DOS files: open, size, read and close with I/O result codes. The program only reads, so the
+// host file is opened for reading even though the DOS open asks for read and write access; a
+// host file without its owner's write permission stands for a DOS file with the read-only
+// attribute, which that open refuses.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos_path.h"
+#include "platform/machine.h"
+
+namespace pc {
+
+namespace {
+
+constexpr int kErrTooManyOpenFiles = 4;
+
+void CloseHandle(File& file) {
+  if (file.handle >= 0) ::close(file.handle);
+  file.handle = -1;
+}
+
+}  // namespace
+
+File::~File() { CloseHandle(*this); }
+
+void Assign(File& file, std::string_view name) {
+  CloseHandle(file);
+  file.name = std::string(name);
+}
+
+void Reset(File& file, std::uint16_t recordSize) {
+  Machine& m = CurrentMachine();
+  CloseHandle(file);
+  file.recordSize = recordSize == 0 ? 1 : recordSize;
+  const DosLookup found = ResolveDosName(m.config().currentDirectory, file.name);
+  if (found.error != 0) {
+    m.inOutRes() = found.error;
+    return;
+  }
+  struct stat st {};
+  if (::stat(found.path.c_str(), &st) != 0) {
+    m.inOutRes() = kErrFileNotFound;
+    return;
+  }
+  if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) {
+    m.inOutRes() = kErrAccessDenied;
+    return;
+  }
+  const int fd = ::open(found.path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    m.inOutRes() = errno == EMFILE || errno == ENFILE ? kErrTooManyOpenFiles : kErrAccessDenied;
+    return;
+  }
+  file.handle = fd;
+  m.inOutRes() = 0;
+}
+
+int IOResult() {
+  int& res = CurrentMachine().inOutRes();
+  const int code = res;
+  res = 0;
+  return code;
+}
+
+std::int32_t FileSize(File& file) {
+  if (file.handle < 0) RunError(kErrFileNotOpen);
+  struct stat st {};
+  if (::fstat(file.handle, &st) != 0) RunError(kErrDiskRead);
+  return static_cast<std::int32_t>(st.st_size / file.recordSize);
+}
+
+void BlockRead(File& file, void* buffer, std::uint16_t count) {
+  if (file.handle < 0) RunError(kErrFileNotOpen);
+  std::size_t wanted = static_cast<std::size_t>(count) * file.recordSize;
+  auto* at = static_cast<unsigned char*>(buffer);
+  while (wanted > 0) {
+    const ssize_t got = ::read(file.handle, at, wanted);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) RunError(kErrDiskRead);  // a short read is a failure
+    at += got;
+    wanted -= static_cast<std::size_t>(got);
+  }
+}
+
+void Close(File& file) {
+  if (file.handle < 0) RunError(kErrFileNotOpen);
+  CloseHandle(file);
+}
+
+}  // namespace pc

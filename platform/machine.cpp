@@ -1,0 +1,174 @@
+#include "platform/machine.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace pc {
+
+namespace {
+
+Machine* current = nullptr;
+
+// In real pacing a fixed cost is slept off only once the machine is this far ahead of the wall
+// clock, so that a sweep of hundreds of tones does not make hundreds of tiny sleeps.
+constexpr Nanos kSleepSlack = 2'000'000;
+
+}  // namespace
+
+Machine::Machine(MachineConfig config, HostSeam* host)
+    : config_(std::move(config)),
+      host_(host ? host : &defaultHost_),
+      timeline_(config_.pacing) {
+  keyboard_.vector9 = &BiosKeyboardInterrupt;
+}
+
+Machine::~Machine() = default;
+
+void Machine::pushEvent(HostEvent event) {
+  {
+    std::lock_guard lock(eventsMutex_);
+    if (event.time < 0) {
+      event.time = timeline_.pacing() == Pacing::Real ? timeline_.wallNow() : 0;
+    }
+    if (!events_.empty() && events_.back().time > event.time) {
+      // Keep the queue in time order; events of equal time keep the order they came in.
+      auto at = std::upper_bound(events_.begin(), events_.end(), event.time,
+                                 [](Nanos t, const HostEvent& e) { return t < e.time; });
+      events_.insert(at, event);
+    } else {
+      events_.push_back(event);
+    }
+  }
+  eventsChanged_.notify_all();
+}
+
+void Machine::requestStop(int exitCode) {
+  stopExitCode_ = exitCode;
+  stopRequested_ = true;
+  eventsChanged_.notify_all();
+}
+
+std::optional<Nanos> Machine::nextEventTime() {
+  std::lock_guard lock(eventsMutex_);
+  if (events_.empty()) return std::nullopt;
+  return events_.front().time;
+}
+
+void Machine::interruptPoint() {
+  if (inInterrupt_) return;  // interrupts are off inside a handler
+  if (stopRequested_) {
+    stopRequested_ = false;
+    StopProgram(stopExitCode_);
+  }
+  for (;;) {
+    HostEvent event;
+    {
+      std::lock_guard lock(eventsMutex_);
+      if (events_.empty() || events_.front().time > timeline_.now()) return;
+      event = events_.front();
+      events_.pop_front();
+    }
+    deliver(event);
+  }
+}
+
+void Machine::deliver(const HostEvent& event) {
+  switch (event.kind) {
+    case HostEvent::Kind::MouseLeft:
+      mouseLeft_ = event.down;
+      break;
+    case HostEvent::Kind::ScanCode: {
+      keyboard_.port60 = event.scanCode;
+      struct InterruptScope {
+        bool& flag;
+        explicit InterruptScope(bool& f) : flag(f) { flag = true; }
+        ~InterruptScope() { flag = false; }
+      } scope(inInterrupt_);
+      CallInterrupt(keyboard_.vector9);
+      break;
+    }
+  }
+}
+
+void Machine::announceRetraces(Nanos upTo) {
+  const std::int64_t started = RetraceTiming::retracesStartedBy(upTo);
+  if (started <= nextRetrace_) return;
+  // A jump over many frames (a long delay, a busy host) shows the window once: it did not change.
+  nextRetrace_ = std::max(nextRetrace_, started - 1);
+  while (nextRetrace_ < started) host_->retrace(nextRetrace_++, vga_);
+}
+
+void Machine::advanceTo(Nanos target) {
+  const bool real = timeline_.pacing() == Pacing::Real;
+  for (;;) {
+    interruptPoint();
+    Nanos step = target;
+    if (auto next = nextEventTime(); next && *next < step) step = std::max(*next, timeline_.now());
+    // Stop at each retrace start on the way, so that the window is shown at that moment.
+    const Nanos retrace = RetraceTiming::retraceStart(nextRetrace_);
+    if (retrace <= step) step = std::max(retrace, timeline_.now());
+    if (real && step > timeline_.now()) {
+      std::unique_lock lock(eventsMutex_);
+      const std::size_t queued = events_.size();
+      eventsChanged_.wait_until(lock, timeline_.wallAt(step), [&] {
+        return stopRequested_ || events_.size() != queued;
+      });
+      if (stopRequested_ || events_.size() != queued) {
+        // Woken early: go on from the wall clock's time, not beyond the step.
+        lock.unlock();
+        timeline_.moveTo(std::min(step, timeline_.wallNow()));
+        announceRetraces(timeline_.now());
+        continue;
+      }
+    }
+    timeline_.moveTo(step);
+    announceRetraces(step);
+    if (step >= target) break;
+  }
+  interruptPoint();
+}
+
+void Machine::spend(Nanos cost) {
+  const Nanos target = timeline_.now() + cost;
+  if (timeline_.pacing() == Pacing::Real && target - timeline_.wallNow() < kSleepSlack) {
+    timeline_.moveTo(target);
+    announceRetraces(target);
+    interruptPoint();
+    return;
+  }
+  advanceTo(target);
+}
+
+void Machine::beginWait() {
+  if (timeline_.pacing() != Pacing::Real) return;
+  const Nanos wall = timeline_.wallNow();
+  if (wall > timeline_.now()) {
+    timeline_.moveTo(wall);
+    announceRetraces(wall);
+  }
+}
+
+bool Machine::waitFor(const std::function<bool()>& ready) {
+  beginWait();
+  for (;;) {
+    interruptPoint();
+    if (ready()) return true;
+    const auto next = nextEventTime();
+    if (next) {
+      advanceTo(std::max(*next, timeline_.now()));
+    } else if (config_.liveInput && timeline_.pacing() == Pacing::Real) {
+      // Keep the display running while waiting for the host.
+      advanceTo(RetraceTiming::retraceStart(nextRetrace_));
+    } else {
+      return false;  // no source can supply what is awaited
+    }
+  }
+}
+
+Machine& CurrentMachine() { return *current; }
+bool HasCurrentMachine() { return current != nullptr; }
+
+MachineScope::MachineScope(Machine& machine) : previous_(current) { current = &machine; }
+MachineScope::~MachineScope() { current = previous_; }
+
+}  // namespace pc

@@ -1,0 +1,176 @@
+// The emulated PC: one machine, one timeline. The host creates a Machine, makes it current with
+// a MachineScope, and runs the program on it; the services of pc.h and graph.h act on the
+// current machine.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/bios_keyboard.h"
+#include "platform/graph_state.h"
+#include "platform/pc.h"
+#include "platform/text_screen.h"
+#include "platform/timeline.h"
+#include "platform/vga.h"
+
+namespace pc {
+
+// How the program ended, as the host sees it.
+struct ProgramEnd {
+  enum class Kind { Exit, RuntimeError, Stopped };
+  Kind kind = Kind::Exit;
+  int exitCode = 0;
+  int error = 0;  // the run-time error number for RuntimeError
+};
+
+// Thrown by Halt, RunError and a stop request; caught by the host's run loop.
+struct Termination {
+  ProgramEnd end;
+};
+
+// What a backend offers the machine. Every call comes on the machine's thread.
+class HostSeam {
+ public:
+  virtual ~HostSeam() = default;
+  // Vertical retrace number `index` starts: the window as the monitor has just shown it.
+  virtual void retrace(std::int64_t /*index*/, const Vga& /*vga*/) {}
+  // The speaker changed at machine time `time`: a tone of `hz` Hz, or off when hz is 0.
+  virtual void speaker(Nanos /*time*/, std::uint16_t /*hz*/) {}
+  // A line was written to the console (code page 437 bytes, without the line break).
+  virtual void consoleLine(std::string_view /*text*/) {}
+  // Graphics mode was entered (true) or left (false).
+  virtual void graphicsMode(bool /*on*/) {}
+};
+
+// An input event from the host, applied at the first interrupt point at or after its time.
+struct HostEvent {
+  enum class Kind { ScanCode, MouseLeft };
+  Nanos time = 0;
+  Kind kind = Kind::ScanCode;
+  std::uint8_t scanCode = 0;
+  bool down = false;
+};
+
+struct MachineConfig {
+  Pacing pacing = Pacing::Simulated;
+  // Time of day when the machine starts, in hundredths of a second since midnight.
+  std::int64_t startTimeOfDay = 12 * 360000;
+  // The host folder that is the emulated current directory.
+  std::filesystem::path currentDirectory = ".";
+  // Where ReadLn reads from: the emulated keyboard, or host text (each '\n' ends a line; at its
+  // end ReadLn returns as if Enter had been pressed).
+  enum class LineInput { Keyboard, Text };
+  LineInput lineInput = LineInput::Text;
+  std::string lineInputText;
+  // Whether host events can arrive while the program runs (a window), or all of them are queued
+  // before it starts (headless). Without live input a wait for a key that no queued event can
+  // supply goes on at once.
+  bool liveInput = false;
+  // A played-back run: the game-over and level-complete waits go on at once.
+  bool continueWaits = false;
+  // Overrides the seed the time of day would give (the generator's state right after seeding).
+  std::optional<std::uint32_t> seed;
+  // Write console lines to standard output as well.
+  bool echoConsole = true;
+};
+
+class Machine {
+ public:
+  explicit Machine(MachineConfig config, HostSeam* host = nullptr);
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+  ~Machine();
+
+  const MachineConfig& config() const { return config_; }
+  HostSeam& host() { return *host_; }
+
+  // ---- For the host (any thread) ----
+  // Queues an event; in real pacing a time of -1 stamps it with the wall clock's machine time.
+  void pushEvent(HostEvent event);
+  // Asks the program to stop at its next interrupt point (ends with Kind::Stopped).
+  void requestStop(int exitCode = 0);
+  // Machine time now (for the machine's thread; others get a recent value).
+  Nanos now() const { return timeline_.now(); }
+
+  // ---- For the services (machine thread) ----
+  Timeline& timeline() { return timeline_; }
+  Vga& vga() { return vga_; }
+  BiosKeyboard& keyboard() { return keyboard_; }
+  TextScreen& textScreen() { return textScreen_; }
+  GraphState& graph() { return graph_; }
+
+  // Delivers every pending event whose time has come; stops the program if asked to.
+  void interruptPoint();
+  // Advances machine time to `target`, delivering events and announcing retraces on the way.
+  void advanceTo(Nanos target);
+  // Advances by a fixed cost (an operation that takes time but does not wait).
+  void spend(Nanos cost);
+  // Waits until `ready()` holds, or until no source can make it hold. Returns ready().
+  bool waitFor(const std::function<bool()>& ready);
+  // Starts a blocking wait: in real pacing, a wait that starts behind the wall clock starts from
+  // the wall clock's time.
+  void beginWait();
+
+  bool mouseLeft() const { return mouseLeft_; }
+  std::uint32_t& randomState() { return randomState_; }
+  std::vector<ExitProc>& exitProcs() { return exitProcs_; }
+  int& inOutRes() { return inOutRes_; }
+  std::size_t lineInputPos = 0;
+
+ private:
+  void deliver(const HostEvent& event);
+  void announceRetraces(Nanos upTo);
+  std::optional<Nanos> nextEventTime();
+
+  MachineConfig config_;
+  HostSeam defaultHost_;
+  HostSeam* host_;
+  Timeline timeline_;
+  Vga vga_;
+  BiosKeyboard keyboard_;
+  TextScreen textScreen_;
+  GraphState graph_;
+
+  std::mutex eventsMutex_;
+  std::condition_variable eventsChanged_;
+  std::deque<HostEvent> events_;  // in time order
+  std::atomic<bool> stopRequested_{false};
+  std::atomic<int> stopExitCode_{0};
+  bool inInterrupt_ = false;
+  bool mouseLeft_ = false;
+  std::int64_t nextRetrace_ = 0;  // index of the next retrace start to announce
+  std::uint32_t randomState_ = 0;
+  std::vector<ExitProc> exitProcs_;
+  int inOutRes_ = 0;
+};
+
+// Ends the program from outside (a frame limit, a closed window, a signal): runs the exit
+// procedures and unwinds with Kind::Stopped. Never returns.
+[[noreturn]] void StopProgram(int exitCode);
+
+// The machine the services act on.
+Machine& CurrentMachine();
+bool HasCurrentMachine();
+
+// Makes a machine current for its lifetime.
+class MachineScope {
+ public:
+  explicit MachineScope(Machine& machine);
+  ~MachineScope();
+  MachineScope(const MachineScope&) = delete;
+  MachineScope& operator=(const MachineScope&) = delete;
+
+ private:
+  Machine* previous_;
+};
+
+}  // namespace pc
