@@ -14,6 +14,7 @@ namespace host {
 struct ScreenAt {
   std::int64_t frame = 0;
   std::filesystem::path file;
+  bool operator==(const ScreenAt&) const = default;
 };
 
 struct Options {
@@ -39,6 +40,7 @@ struct Options {
   std::optional<std::filesystem::path> wav;
   std::optional<std::filesystem::path> screenshots;
   bool help = false;
+  bool operator==(const Options&) const = default;
 };
 
 // Reads the arguments that follow the program's name. On a mistake returns nothing and sets

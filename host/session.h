@@ -3,12 +3,17 @@
 // chosen frames, a WAV file. Both backends (headless and window) run the program through here.
 #pragma once
 
+#include <csignal>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "host/options.h"
 #include "platform/machine.h"
 
 namespace host {
+
+class InputSource;
 
 struct Backend {
   pc::Pacing pacing = pc::Pacing::Simulated;
@@ -16,10 +21,22 @@ struct Backend {
   bool liveInput = false;        // host events can arrive while the program runs
   // Called on the machine's thread once the machine exists, before the program starts.
   std::function<void(pc::Machine&)> onStart;
+  // Where the program's console line input comes from: by default the emulated keyboard when
+  // input is live (a window), else this text (headless: what standard input held).
+  std::optional<pc::MachineConfig::LineInput> lineInput;
+  std::string lineInputText;
+  // Set by a signal handler to the signal's number: the run stops before its next frame, with
+  // exit code 128 + the number.
+  const volatile std::sig_atomic_t* stopSignal = nullptr;
+  // Plays where no replay says otherwise (the scripted player of the tests).
+  InputSource* player = nullptr;
 };
 
 // Runs the program to its end; returns the process exit code (the program's, or 2/3 for a bad
 // or differing replay).
 int RunSession(const Options& options, const Backend& backend);
+
+// The host's time of day now, in hundredths of a second since midnight.
+std::int64_t HostTimeOfDay();
 
 }  // namespace host

@@ -107,7 +107,20 @@ void Machine::advanceTo(Nanos target) {
     // Stop at each retrace start on the way, so that the window is shown at that moment.
     const Nanos retrace = RetraceTiming::retraceStart(nextRetrace_);
     if (retrace <= step) step = std::max(retrace, timeline_.now());
-    if (real && step > timeline_.now()) {
+    if (real && step > timeline_.now() && sleep_) {
+      auto queued = [this] {
+        std::lock_guard lock(eventsMutex_);
+        return events_.size();
+      };
+      const std::size_t before = queued();
+      sleep_(timeline_.wallAt(step));
+      if (stopRequested_ || queued() != before || timeline_.wallNow() < step) {
+        // Woken early: go on from the wall clock's time, not beyond the step.
+        timeline_.moveTo(std::min(step, timeline_.wallNow()));
+        announceRetraces(timeline_.now());
+        continue;
+      }
+    } else if (real && step > timeline_.now()) {
       std::unique_lock lock(eventsMutex_);
       const std::size_t queued = events_.size();
       eventsChanged_.wait_until(lock, timeline_.wallAt(step), [&] {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -100,6 +101,12 @@ class Machine {
   void requestStop(int exitCode = 0);
   // Machine time now (for the machine's thread; others get a recent value).
   Nanos now() const { return timeline_.now(); }
+  // Where the machine's thread must not block (a browser page, whose one thread has to go back
+  // to its event loop), real pacing calls `sleep` to wait for a wall-clock moment instead of
+  // waiting on the event queue; it may return early, when host events have come in. Set it
+  // before the program starts; without one the machine blocks its thread.
+  using SleepFunction = std::function<void(std::chrono::steady_clock::time_point until)>;
+  void setSleepFunction(SleepFunction sleep) { sleep_ = std::move(sleep); }
 
   // ---- For the services (machine thread) ----
   Timeline& timeline() { return timeline_; }
@@ -140,6 +147,7 @@ class Machine {
   TextScreen textScreen_;
   GraphState graph_;
 
+  SleepFunction sleep_;
   std::mutex eventsMutex_;
   std::condition_variable eventsChanged_;
   std::deque<HostEvent> events_;  // in time order

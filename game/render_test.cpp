@@ -1,0 +1,122 @@
+#include "game/render.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "modules/test_machine.h"
+#include "platform/pc.h"
+
+namespace prog {
+namespace {
+
+using testing::TestMachine;
+
+// An image of w x h pixels numbered 1, 2, 3, ... row by row.
+std::vector<std::uint8_t> Numbered(int w, int h) {
+  std::vector<std::uint8_t> image{static_cast<std::uint8_t>(w - 1), 0,
+                                  static_cast<std::uint8_t>(h - 1), 0};
+  for (int i = 1; i <= w * h; ++i) image.push_back(static_cast<std::uint8_t>(i));
+  return image;
+}
+
+constexpr std::uint8_t kUntouched = 0xEE;
+
+struct Sprites : ::testing::Test {
+  Sprites() { std::fill_n(pc::VideoWindow(), pc::kVideoWindowSize, kUntouched); }
+  static std::uint8_t At(std::size_t offset) { return pc::VideoWindow()[offset]; }
+  static std::size_t Changed() {
+    return static_cast<std::size_t>(std::count_if(pc::VideoWindow(), pc::VideoWindow() + pc::kVideoWindowSize,
+                                                  [](std::uint8_t b) { return b != kUntouched; }));
+  }
+  TestMachine tm;
+};
+
+TEST_F(Sprites, NoClippingOffsetsWrapAtTheWindowsEnd) {
+  struct Where {
+    std::size_t offset;
+    std::uint8_t pixel;
+  };
+  struct Case {
+    const char* what;
+    std::int16_t x, y;
+    int w, h;
+    std::vector<Where> where;
+  };
+  const Case cases[] = {
+      {"inside", 10, 20, 2, 2, {{6410, 1}, {6411, 2}, {6730, 3}, {6731, 4}}},
+      {"past column 319: on at column 0 of the next row", 318, 10, 3, 2,
+       {{3518, 1}, {3519, 2}, {3520, 3}, {3838, 4}, {3840, 6}}},
+      {"at x = 320: whole, one row lower", 320, 100, 2, 1, {{32320, 1}, {32321, 2}}},
+      {"x = -5: the first columns at the end of the row above", -5, 160, 7, 1,
+       {{51195, 1}, {51199, 5}, {51200, 6}, {51201, 7}}},
+      {"past offset 63,999 into the hidden bytes, then the top-left corner", 100, 204, 256, 2,
+       {{65380, 1}, {65535, 156}, {0, 157}, {99, 0}, {164, 1}, {419, 0}}},
+      {"a negative row", 0, -1, 3, 1, {{65216, 1}, {65218, 3}}},
+      {"the largest negative position", -32768, -32768, 1, 1, {{32768, 1}}},
+  };
+  for (const Case& c : cases) {
+    std::fill_n(pc::VideoWindow(), pc::kVideoWindowSize, kUntouched);
+    const auto image = Numbered(c.w, c.h);
+    DrawSprite(c.x, c.y, image);
+    for (const Where& w : c.where) {
+      // Pixel numbers wrap at 256: 0 stands for pixel 256, 1 for 257.
+      EXPECT_EQ(At(w.offset), w.pixel) << c.what << " at " << w.offset;
+    }
+    EXPECT_EQ(Changed(), static_cast<std::size_t>(c.w * c.h - std::count(image.begin() + 4, image.end(), kUntouched)))
+        << c.what;
+    EraseSprite(c.x, c.y, image);
+    for (const Where& w : c.where) EXPECT_EQ(At(w.offset), 0) << c.what << " erased at " << w.offset;
+    EXPECT_EQ(Changed(), static_cast<std::size_t>(c.w * c.h)) << c.what;
+  }
+}
+
+TEST_F(Sprites, OnlyTheLowByteOfEachHeaderWordCounts) {
+  std::vector<std::uint8_t> image = Numbered(3, 2);
+  image[1] = 0x01;  // width - 1 = 0102h: still 3 wide
+  image[3] = 0x7F;  // height - 1 = 7F01h: still 2 high
+  DrawSprite(0, 0, image);
+  EXPECT_EQ(At(2), 3);
+  EXPECT_EQ(At(3), kUntouched);
+  EXPECT_EQ(At(320), 4);
+  EXPECT_EQ(At(640), kUntouched);
+  EXPECT_EQ(Changed(), 6u);
+}
+
+TEST_F(Sprites, ABufferOfZerosIsOnePixelOfColourZero) {
+  const std::vector<std::uint8_t> zeros(370, 0);
+  DrawSprite(35, 1, zeros);
+  EXPECT_EQ(At(355), 0);
+  EXPECT_EQ(Changed(), 1u);
+}
+
+TEST_F(Sprites, PixelsBeyondTheBufferAreDrawnAsZero) {
+  // The header describes 4 x 3 pixels; the buffer holds 5 of them.
+  const std::vector<std::uint8_t> image = {3, 0, 2, 0, 11, 12, 13, 14, 15};
+  DrawSprite(0, 0, image);
+  const std::uint8_t expected[3][4] = {{11, 12, 13, 14}, {15, 0, 0, 0}, {0, 0, 0, 0}};
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(At(r * 320 + c), expected[r][c]) << r << "," << c;
+  }
+  EXPECT_EQ(Changed(), 12u);
+}
+
+TEST_F(Sprites, DrawingTwiceLeavesWhatDrawingOnceDoes) {
+  const auto image = Numbered(20, 5);
+  DrawSprite(315, 198, image);
+  std::vector<std::uint8_t> once(pc::VideoWindow(), pc::VideoWindow() + pc::kVideoWindowSize);
+  DrawSprite(315, 198, image);
+  EXPECT_TRUE(std::equal(once.begin(), once.end(), pc::VideoWindow()));
+}
+
+TEST_F(Sprites, WaitRetraceReturnsDuringARetrace) {
+  WaitRetrace();
+  EXPECT_EQ(pc::Port(0x3DA) & 0x08, 0x08);
+  const pc::Nanos inside = tm.machine.now();
+  WaitRetrace();  // already under way: at once
+  EXPECT_EQ(tm.machine.now(), inside);
+}
+
+}  // namespace
+}  // namespace prog

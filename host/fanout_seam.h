@@ -1,0 +1,32 @@
+// One machine, several listeners: the backend's seam, the screens of chosen frames, a WAV file.
+#pragma once
+
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace host {
+
+class FanoutSeam final : public pc::HostSeam {
+ public:
+  void add(pc::HostSeam* seam) {
+    if (seam) seams_.push_back(seam);
+  }
+  void retrace(std::int64_t index, const pc::Vga& vga) override {
+    for (pc::HostSeam* s : seams_) s->retrace(index, vga);
+  }
+  void speaker(pc::Nanos time, std::uint16_t hz) override {
+    for (pc::HostSeam* s : seams_) s->speaker(time, hz);
+  }
+  void consoleLine(std::string_view text) override {
+    for (pc::HostSeam* s : seams_) s->consoleLine(text);
+  }
+  void graphicsMode(bool on) override {
+    for (pc::HostSeam* s : seams_) s->graphicsMode(on);
+  }
+
+ private:
+  std::vector<pc::HostSeam*> seams_;
+};
+
+}  // namespace host

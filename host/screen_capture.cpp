@@ -1,0 +1,75 @@
+#include "host/screen_capture.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "host/indexed_png.h"
+
+namespace host {
+
+// Which retrace shows a frame. The monitor shows the window as it stands when a retrace starts.
+// A frame draws its moving sprites, then RenderFrame waits for a retrace (one already under way
+// counts), waits for its end, waits for the next retrace and its end, and only then erases the
+// sprites. The retrace of that second wait always starts after the drawing and before the
+// erasing, and nothing is drawn between the two waits; no later retrace starts before the frame
+// ends (the frame-rate caption and the key tests take microseconds, a display period 14 ms).
+// So the last retrace that starts during the frame shows its sprites. The first one may not:
+// when a sound effect ends during a retrace, the first wait returns at once on a retrace that
+// started before the sprites were there. Hence: the screen of frame N is the window at the last
+// retrace start between the frame's beginning and its end. A frame that the program's end cuts
+// short (the level caption, game over, a run-time stop) is shown as the window stands at that
+// end, which is what stays on the monitor while the program waits or goes.
+
+ScreenCapture::ScreenCapture(std::vector<ScreenAt> screens)
+    : screens_(std::move(screens)), written_(screens_.size(), false) {}
+
+void ScreenCapture::retrace(std::int64_t, const pc::Vga& vga) {
+  if (!wanted_) return;
+  std::copy_n(vga.window.begin(), pixels_.size(), pixels_.begin());
+  palette_ = vga.palette;
+  haveSnapshot_ = true;
+}
+
+void ScreenCapture::frameBegan(std::int64_t frame) {
+  wanted_ = false;
+  haveSnapshot_ = false;
+  for (const ScreenAt& s : screens_) wanted_ = wanted_ || s.frame == frame;
+}
+
+void ScreenCapture::frameClosed(std::int64_t frame, bool completed) {
+  if (!wanted_) return;
+  wanted_ = false;
+  if (completed && haveSnapshot_) {
+    write(frame, pixels_.data(), palette_);
+  } else {
+    const pc::Vga& vga = pc::CurrentMachine().vga();
+    write(frame, vga.window.data(), vga.palette);
+  }
+}
+
+void ScreenCapture::write(std::int64_t frame, const std::uint8_t* pixels,
+                          const pc::Palette& palette) {
+  const RgbPalette rgb = PaletteTo8Bit(palette);
+  for (std::size_t i = 0; i < screens_.size(); ++i) {
+    if (screens_[i].frame != frame || written_[i]) continue;
+    written_[i] = true;
+    std::string error;
+    if (!WriteIndexedPng(screens_[i].file, 320, 200, {pixels, 64000}, rgb, 1, 1, &error)) {
+      failures_.push_back("--screen-at " + std::to_string(frame) + ": " + error);
+    }
+  }
+}
+
+bool ScreenCapture::report() const {
+  for (const std::string& f : failures_) std::fprintf(stderr, "splitshot: %s\n", f.c_str());
+  bool ok = failures_.empty();
+  for (std::size_t i = 0; i < screens_.size(); ++i) {
+    if (written_[i]) continue;
+    ok = false;
+    std::fprintf(stderr, "splitshot: --screen-at %lld: the run ended before that frame; %s not written\n",
+                 static_cast<long long>(screens_[i].frame), screens_[i].file.c_str());
+  }
+  return ok;
+}
+
+}  // namespace host

@@ -1,0 +1,39 @@
+// The screens of chosen frames (--screen-at): the video window as the monitor showed it while
+// the frame was on the screen, written as a 320 x 200 indexed PNG with the palette of the moment.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "host/options.h"
+#include "host/run_monitor.h"
+#include "platform/machine.h"
+
+namespace host {
+
+class ScreenCapture final : public pc::HostSeam, public FrameListener {
+ public:
+  explicit ScreenCapture(std::vector<ScreenAt> screens);
+
+  void retrace(std::int64_t index, const pc::Vga& vga) override;
+  void frameBegan(std::int64_t frame) override;
+  void frameClosed(std::int64_t frame, bool completed) override;
+
+  // Says on standard error which screens were not written (their frame never came, or the file
+  // could not be written); returns false if there were any.
+  bool report() const;
+
+ private:
+  void write(std::int64_t frame, const std::uint8_t* pixels, const pc::Palette& palette);
+
+  std::vector<ScreenAt> screens_;
+  std::vector<std::string> failures_;
+  std::vector<bool> written_;
+  bool wanted_ = false;
+  bool haveSnapshot_ = false;
+  std::array<std::uint8_t, 64000> pixels_{};
+  pc::Palette palette_{};
+};
+
+}  // namespace host

@@ -1,0 +1,39 @@
+// Where the emulated picture goes in the window, and how it is scaled there: by whole pixels
+// (nearest neighbour) as far as they go, then smoothly for the fraction that is left, so that no
+// pixel comes out wider than its neighbours and none is blurred across more than one edge.
+#pragma once
+
+namespace host {
+
+struct Size {
+  int w = 0, h = 0;
+  bool operator==(const Size&) const = default;
+};
+
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+struct ScaleOptions {
+  bool aspect = true;          // the picture at 4:3, as on the monitor it was made for
+  bool integerOnly = false;    // whole multiples of the pixel only, smaller if need be
+};
+
+struct PictureLayout {
+  Rect dest;       // the picture on the window, the rest black
+  Size prescaled;  // the source scaled by whole multiples, the step before the smooth one
+};
+
+// The picture (source pixels `source`, shown as if it were `display` pixels: 320 x 240 for the
+// 320 x 200 screen at 4:3) placed in a drawable of `area` pixels.
+PictureLayout LayOut(Size source, Size display, Size area, ScaleOptions options);
+
+// The shape the picture is shown at: the screen's 320 x 200 pixels, 4:3 or square.
+Size DisplayShape(Size source, bool aspect);
+
+// The window's first size: `scale` times the shown shape, or without a scale the largest of 3, 2
+// and 1 times that fits within `desktop` (the usable area, if known; else 3).
+Size InitialWindowSize(Size display, int scale, Size desktop);
+
+}  // namespace host

@@ -1,0 +1,44 @@
+#include "host/sdl_machine_link.h"
+
+namespace host {
+
+namespace {
+
+// The link of the program running on this thread: exit procedures take no arguments.
+thread_local MachineLink* exitingLink = nullptr;
+
+void DetachExitingLink() {
+  if (exitingLink) exitingLink->detach();
+  exitingLink = nullptr;
+}
+
+}  // namespace
+
+void MachineLink::attach(pc::Machine& machine) {
+  std::lock_guard lock(mutex_);
+  machine_ = &machine;
+  if (stopAsked_) machine.requestStop(0);
+}
+
+void MachineLink::detach() {
+  std::lock_guard lock(mutex_);
+  machine_ = nullptr;
+}
+
+void MachineLink::push(const pc::HostEvent& event) {
+  std::lock_guard lock(mutex_);
+  if (machine_) machine_->pushEvent(event);
+}
+
+void MachineLink::stop() {
+  std::lock_guard lock(mutex_);
+  stopAsked_ = true;
+  if (machine_) machine_->requestStop(0);
+}
+
+void MachineLink::detachOnExit() {
+  exitingLink = this;
+  pc::AddExitProc(&DetachExitingLink);
+}
+
+}  // namespace host

@@ -1,0 +1,31 @@
+// The main thread's way to the machine, which lives on the machine's thread only while the
+// program runs: input and stop requests go to it while it is there, and nowhere after.
+#pragma once
+
+#include <mutex>
+
+#include "platform/machine.h"
+
+namespace host {
+
+class MachineLink {
+ public:
+  // On the machine's thread, from the start of the program until it ends. A stop asked for
+  // before the machine was there reaches it on attach.
+  void attach(pc::Machine& machine);
+  void detach();
+
+  void push(const pc::HostEvent& event);
+  void stop();
+
+  // Registers detach() as the program's last exit procedure, so that the link is cut on every
+  // way the program ends, before the machine is taken down.
+  void detachOnExit();
+
+ private:
+  std::mutex mutex_;
+  pc::Machine* machine_ = nullptr;
+  bool stopAsked_ = false;
+};
+
+}  // namespace host

@@ -1,0 +1,181 @@
+#include "host/speaker_synth.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace host {
+
+namespace {
+
+// A level change is spread over kHalfWidth samples on each side by a windowed sinc that passes
+// up to about 17 kHz and stops at the Nyquist frequency of 48 kHz. Without it the high sweeps,
+// whose harmonics lie far above half the sample rate, fold back into an audible hiss.
+constexpr int kHalfWidth = 20;
+constexpr int kTaps = 2 * kHalfWidth;
+constexpr int kPhases = 256;  // positions of an edge between two samples
+
+// The speaker's coupling lets no constant level through: a first-order high-pass at 20 Hz.
+constexpr double kHighPassHz = 20;
+
+using Kernel = std::array<std::array<float, kTaps>, kPhases + 1>;
+
+// Row p holds the band-limited impulse of an edge p / kPhases of a sample after a sample
+// boundary, at the kTaps samples that follow the boundary minus kHalfWidth.
+const Kernel& EdgeKernel() {
+  static const Kernel kernel = [] {
+    Kernel k{};
+    constexpr double kCutoff = 0.42;  // of the sample rate
+    const double pi = std::numbers::pi;
+    for (int p = 0; p <= kPhases; ++p) {
+      double sum = 0;
+      std::array<double, kTaps> row{};
+      for (int j = 0; j < kTaps; ++j) {
+        const double x = j + 1 - kHalfWidth - static_cast<double>(p) / kPhases;
+        const double sinc = x == 0 ? 2 * kCutoff : std::sin(2 * pi * kCutoff * x) / (pi * x);
+        const double w = 0.42 + 0.5 * std::cos(pi * x / kHalfWidth) +
+                         0.08 * std::cos(2 * pi * x / kHalfWidth);  // Blackman
+        row[j] = sinc * w;
+        sum += row[j];
+      }
+      // Each edge adds exactly its height, whatever its phase.
+      for (int j = 0; j < kTaps; ++j) k[p][j] = static_cast<float>(row[j] / sum);
+    }
+    return k;
+  }();
+  return kernel;
+}
+
+// In the square-wave mode an odd count gives a high half one tick longer than the low half.
+std::int64_t HalfPeriod(std::int64_t count, bool high) {
+  return high ? (count + 1) / 2 : count / 2;
+}
+
+constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
+
+}  // namespace
+
+SpeakerSynth::SpeakerSynth(int sampleRate, double amplitude)
+    : sampleRate_(sampleRate),
+      amplitude_(amplitude),
+      leak_(std::exp(-2 * std::numbers::pi * kHighPassHz / sampleRate)) {
+  deltas_.assign(4096, 0.0f);
+}
+
+std::int64_t SpeakerSynth::CountFor(std::uint16_t hz) {
+  if (hz == 0) return 65536;
+  return std::clamp<std::int64_t>(kTimerHz / hz, 1, 65536);
+}
+
+pc::Nanos SpeakerSynth::timeOfSample(std::int64_t k) const {
+  return k / sampleRate_ * kNanosPerSecond + k % sampleRate_ * kNanosPerSecond / sampleRate_;
+}
+
+std::int64_t SpeakerSynth::sampleAtOrAfter(pc::Nanos t) const {
+  if (t <= 0) return 0;
+  const std::int64_t whole = t / kNanosPerSecond * sampleRate_;
+  return whole + (t % kNanosPerSecond * sampleRate_ + kNanosPerSecond - 1) / kNanosPerSecond;
+}
+
+pc::Nanos SpeakerSynth::delay() const { return timeOfSample(kHalfWidth); }
+
+std::int64_t SpeakerSynth::tickAt(pc::Nanos t) const {
+  if (t <= 0) return 0;
+  return t / kNanosPerSecond * kTimerHz + t % kNanosPerSecond * kTimerHz / kNanosPerSecond;
+}
+
+std::int64_t SpeakerSynth::ticksBeforeSample(std::int64_t k) const {
+  // Counted as a tone change at the sample's time is, so that a change there is never late.
+  return tickAt(timeOfSample(k));
+}
+
+void SpeakerSynth::addEdge(std::int64_t tick, double delta) {
+  const std::int64_t scaled = tick * sampleRate_;
+  const std::int64_t whole = scaled / kTimerHz;
+  const int phase = static_cast<int>((scaled % kTimerHz) * kPhases / kTimerHz);
+  // The sound lags the timeline by kHalfWidth samples, so the impulse starts right after `whole`.
+  const std::int64_t first = whole + 1 - position_;
+  if (first + kTaps <= 0) return;
+  if (first + kTaps > static_cast<std::int64_t>(deltas_.size())) {
+    deltas_.resize(static_cast<std::size_t>(first + kTaps) * 2, 0.0f);
+  }
+  const auto& row = EdgeKernel()[phase];
+  const float d = static_cast<float>(delta);
+  for (int j = 0; j < kTaps; ++j) {
+    if (first + j >= 0) deltas_[first + j] += d * row[j];
+  }
+  extent_ = std::max(extent_, static_cast<std::size_t>(first + kTaps));
+}
+
+void SpeakerSynth::runTimerTo(std::int64_t tick) {
+  while (on_ && nextEdge_ < tick) {
+    addEdge(nextEdge_, high_ ? -2.0 : 2.0);
+    high_ = !high_;
+    if (pending_ != 0) {
+      count_ = pending_;
+      pending_ = 0;
+    }
+    nextEdge_ += HalfPeriod(count_, high_);
+  }
+  timerTick_ = std::max(timerTick_, tick);
+}
+
+void SpeakerSynth::tone(pc::Nanos time, std::uint16_t hz) {
+  const std::int64_t tick = std::max(tickAt(time), timerTick_);
+  runTimerTo(tick);
+  if (hz == 0) {
+    // The gate off: the speaker falls to its resting level at once.
+    if (high_) addEdge(tick, -2.0);
+    high_ = false;
+    on_ = false;
+    pending_ = 0;
+    return;
+  }
+  const std::int64_t count = CountFor(hz);
+  if (!on_) {
+    // The gate on: the counter starts from the count with its output high.
+    on_ = true;
+    count_ = count;
+    pending_ = 0;
+    if (!high_) addEdge(tick, 2.0);
+    high_ = true;
+    nextEdge_ = tick + HalfPeriod(count_, true);
+    return;
+  }
+  // Sounding already: the chip loads a new count when the half-period under way ends.
+  pending_ = count == count_ ? 0 : count;
+}
+
+void SpeakerSynth::render(std::int16_t* out, std::size_t count) {
+  constexpr std::size_t kChunk = 1024;  // keeps the slots of a long tone few
+  while (count > 0) {
+    const std::size_t n = std::min(count, kChunk);
+    runTimerTo(ticksBeforeSample(position_ + static_cast<std::int64_t>(n)));
+    for (std::size_t i = 0; i < n; ++i) {
+      level_ = level_ * leak_ + (i < extent_ ? deltas_[i] : 0.0f);
+      if (std::abs(level_) < 1e-9) level_ = 0;  // no denormals in a long silence
+      if (out) {
+        const double v = std::clamp(level_ * amplitude_, -1.0, 1.0);
+        *out++ = static_cast<std::int16_t>(std::lround(v * 32767));
+      }
+    }
+    if (n >= extent_) {
+      std::fill(deltas_.begin(), deltas_.begin() + static_cast<std::ptrdiff_t>(extent_), 0.0f);
+      extent_ = 0;
+    } else {
+      const auto first = deltas_.begin();
+      std::copy(first + static_cast<std::ptrdiff_t>(n), first + static_cast<std::ptrdiff_t>(extent_),
+                first);
+      std::fill(first + static_cast<std::ptrdiff_t>(extent_ - n),
+                first + static_cast<std::ptrdiff_t>(extent_), 0.0f);
+      extent_ -= n;
+    }
+    position_ += static_cast<std::int64_t>(n);
+    count -= n;
+  }
+}
+
+void SpeakerSynth::skip(std::size_t count) { render(nullptr, count); }
+
+}  // namespace host

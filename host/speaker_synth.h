@@ -1,0 +1,81 @@
+// The PC speaker as a sound source: timer channel 2 in its square-wave mode, switched on and off
+// through port 61h, turned into band-limited 16-bit samples.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/timeline.h"
+
+namespace host {
+
+inline constexpr int kDefaultVolume = 50;
+
+// The peak of the square wave, as a fraction of full scale, for a volume of 0 to 100: the
+// square of the volume, so that the steps sound about even; 100 leaves headroom for the first
+// half-period of a tone, which the high-pass lets swing to twice the peak.
+constexpr double AmplitudeForVolume(int volume) {
+  const double v = volume < 0 ? 0 : volume > 100 ? 1 : volume / 100.0;
+  return 0.45 * v * v;
+}
+
+class SpeakerSynth {
+ public:
+  static constexpr std::int64_t kTimerHz = 1193182;  // the timer chip's input clock
+  static constexpr int kDefaultSampleRate = 48000;
+
+  // `amplitude` is the peak of the square wave as a fraction of full scale.
+  explicit SpeakerSynth(int sampleRate = kDefaultSampleRate, double amplitude = 0.125);
+
+  int sampleRate() const { return sampleRate_; }
+  void setAmplitude(double amplitude) { amplitude_ = amplitude; }
+
+  // The speaker changes at machine time `time`: a tone of `hz` Hz, or off for 0. Changes come in
+  // time order; one earlier than what has already been produced takes effect at once.
+  void tone(pc::Nanos time, std::uint16_t hz);
+
+  // Writes the next `count` samples. Sample k stands for machine time k / rate; every tone change
+  // before the end of these samples must have been given.
+  void render(std::int16_t* out, std::size_t count);
+  // Drops the next `count` samples unheard (to catch up with a clock that ran ahead).
+  void skip(std::size_t count);
+
+  // The index of the next sample `render` writes.
+  std::int64_t position() const { return position_; }
+  // The machine time sample k stands for.
+  pc::Nanos timeOfSample(std::int64_t k) const;
+  // The first sample at or after machine time t.
+  std::int64_t sampleAtOrAfter(pc::Nanos t) const;
+  // How far the sound lags behind the timeline: the half-width of the band-limited edge.
+  pc::Nanos delay() const;
+
+  // The timer count a frequency gives, as the tone routine computes it.
+  static std::int64_t CountFor(std::uint16_t hz);
+
+ private:
+  void runTimerTo(std::int64_t tick);
+  void addEdge(std::int64_t tick, double delta);
+  std::int64_t tickAt(pc::Nanos t) const;
+  std::int64_t ticksBeforeSample(std::int64_t k) const;
+
+  int sampleRate_;
+  double amplitude_;
+  double leak_;  // the integrator's leak: a first-order high-pass at a few hertz
+
+  // The timer and the speaker gate.
+  bool on_ = false;
+  bool high_ = false;          // the speaker's level; low while off
+  std::int64_t count_ = 0;     // the count in force
+  std::int64_t pending_ = 0;   // a count written while sounding, loaded at the next edge (0: none)
+  std::int64_t nextEdge_ = 0;  // the tick of the next output change while on
+  std::int64_t timerTick_ = 0;  // the timer has been run up to this tick
+
+  // Band-limited level changes, one slot per sample from position_, and their running sum.
+  std::vector<float> deltas_;
+  std::size_t extent_ = 0;  // slots past this are all zero
+  double level_ = 0;
+  std::int64_t position_ = 0;
+};
+
+}  // namespace host

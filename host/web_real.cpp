@@ -1,0 +1,63 @@
+// The 6-byte real in the web build: game/real.cpp reads the x87 layout of long double, which
+// wasm does not have (there it is a quad that host/web_extended.cpp keeps to extended values).
+// This is the same widening and narrowing over the parts of that quad; the two files must say
+// the same.
+#include <cmath>
+
+#include "game/real.h"
+#include "host/web_extended.h"
+#include "platform/pc.h"
+
+namespace prog {
+
+namespace {
+
+using Extended = host::ExtendedParts;
+Extended Split(long double value) {
+  return host::SplitExtended(value);
+}
+long double Join(const Extended& e) {
+  return host::JoinExtended(e);
+}
+
+// The two biases differ by 16,383 - 129.
+constexpr int kExponentOffset = 16254;
+
+}  // namespace
+
+long double Real::Widen(const std::array<std::uint8_t, 6>& bytes) {
+  if (bytes[0] == 0) return 0.0L;
+  std::uint64_t fraction = 0;
+  for (int i = 4; i >= 1; --i) fraction = fraction << 8 | bytes[i];
+  fraction |= static_cast<std::uint64_t>(bytes[5] & 0x7F) << 32;
+  Extended e;
+  e.significand = std::uint64_t{1} << 63 | fraction << 24;
+  e.exponent = static_cast<std::uint16_t>(bytes[0] + kExponentOffset);
+  e.negative = (bytes[5] & 0x80) != 0;
+  return Join(e);
+}
+
+std::array<std::uint8_t, 6> Real::Narrow(long double value) {
+  if (std::isnan(value)) pc::RunError(pc::kErrInvalidFloatOp);
+  if (std::isinf(value)) pc::RunError(pc::kErrFloatOverflow);
+  const Extended e = Split(value);
+  if (e.exponent <= kExponentOffset) return {};  // below 2^-128, zero included
+  std::uint64_t top = e.significand >> 24;
+  int exponent = e.exponent - kExponentOffset;
+  if ((e.significand >> 23) & 1) {
+    ++top;
+    if (top >> 40) {  // carried out of the top bit: the next power of two
+      top >>= 1;
+      ++exponent;
+    }
+  }
+  if (exponent > 255) pc::RunError(pc::kErrFloatOverflow);
+  const std::uint64_t fraction = top & ((std::uint64_t{1} << 39) - 1);
+  std::array<std::uint8_t, 6> bytes;
+  bytes[0] = static_cast<std::uint8_t>(exponent);
+  for (int i = 1; i <= 4; ++i) bytes[i] = static_cast<std::uint8_t>(fraction >> (8 * (i - 1)));
+  bytes[5] = static_cast<std::uint8_t>((fraction >> 32) & 0x7F) | (e.negative ? 0x80 : 0);
+  return bytes;
+}
+
+}  // namespace prog

@@ -1,0 +1,34 @@
+#include "modules/numbers.h"
+
+#include <cmath>
+#include <limits>
+
+#include "platform/pc.h"
+
+namespace prog {
+
+std::int32_t Round(long double value) {
+  if (std::isnan(value)) pc::RunError(pc::kErrInvalidFloatOp);
+  // nearbyintl rounds in the default mode, to nearest with ties to even, as the coprocessor's
+  // integer store does.
+  const long double rounded = std::nearbyintl(value);
+  if (rounded < static_cast<long double>(std::numeric_limits<std::int32_t>::min()) ||
+      rounded > static_cast<long double>(std::numeric_limits<std::int32_t>::max())) {
+    pc::RunError(pc::kErrInvalidFloatOp);
+  }
+  return static_cast<std::int32_t>(rounded);
+}
+
+Single ToSingle(long double value) {
+  if (std::isnan(value)) pc::RunError(pc::kErrInvalidFloatOp);
+  const Single single = static_cast<Single>(value);
+  if (std::isinf(single)) pc::RunError(pc::kErrFloatOverflow);
+  return single;
+}
+
+long double Divide(long double a, long double b) {
+  if (b == 0) pc::RunError(pc::kErrDivisionByZero);
+  return a / b;
+}
+
+}  // namespace prog

@@ -1,0 +1,27 @@
+// How the graphics library reads its driver and font files: from the emulated current directory
+// (a host folder), with a DOS path whose names match whatever their case, read whole.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+namespace pc::bgi {
+
+// The library refuses larger files: its own are a few kilobytes.
+inline constexpr std::size_t kMaxDataFileSize = 1 << 20;
+
+struct DataFile {
+  enum class Status { Ok, NotFound, TooLarge, ReadFailed };
+  Status status = Status::NotFound;
+  std::vector<std::uint8_t> bytes;
+};
+
+// Reads `name` in the DOS directory `dosPath` (empty: the current directory) below the host
+// folder `currentDirectory`, each name matched as DOS matches it (see dos_path.h).
+DataFile ReadDataFile(const std::filesystem::path& currentDirectory, std::string_view dosPath,
+                      std::string_view name, std::size_t limit = kMaxDataFileSize);
+
+}  // namespace pc::bgi
