@@ -1,6 +1,7 @@
 #include "game/frame_loop.h"
 
 #include <cstdint>
+#include <string_view>
 
 #include "game/balls.h"
 #include "game/game_main.h"
@@ -49,8 +50,9 @@ void FrameLoop() {
     }
 
     // Each sum is formed in 32 bits; playerX keeps its low 16. Both arrows held cancel.
-    if (Observed(Input::Left, keyLeft))
+    if (Observed(Input::Left, keyLeft)) {
       playerX = Low16(std::int64_t{playerX} - Round(stepSize * 30));
+    }
     if (Observed(Input::Right, keyRight)) {
       playerX = Low16(std::int64_t{playerX} + Round(stepSize * 30));
     }

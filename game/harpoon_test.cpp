@@ -16,8 +16,12 @@ using Sounds = std::vector<std::string>;
 using testing::RunErrorOf;
 
 // The generator: s := s x 134775813 + 1 (mod 2^32), each draw s / 2^32.
-std::uint32_t Next(std::uint32_t s) { return s * 134775813u + 1u; }
-long double Draw(std::uint32_t s) { return static_cast<long double>(s) / 4294967296.0L; }
+std::uint32_t Next(std::uint32_t s) {
+  return s * 134775813u + 1u;
+}
+long double Draw(std::uint32_t s) {
+  return static_cast<long double>(s) / 4294967296.0L;
+}
 // The state whose next draw leaves the generator at `s`.
 std::uint32_t Before(std::uint32_t s) {
   std::uint32_t inverse = 134775813u;  // Newton's iteration for the inverse modulo 2^32
@@ -36,9 +40,9 @@ TEST_F(Harpoon, ThePickupBandIncludesItsEnds) {
   };
   // The bonus item at column 100: harpoonX 95 to 115, harpoonY 100 to 130.
   const Case cases[] = {
-      {95, 100, true},  {115, 130, true}, {105, 115, true}, {94, 115, false}, {116, 115, false},
-      {105, 99, false}, {105, 131, false}, {95, 130, true}, {115, 100, true},
-      {105, -100, false},  // parked by a hit in this frame's ball pass
+      {95, 100, true},   {115, 130, true},   {105, 115, true},  {94, 115, false},
+      {116, 115, false}, {105, 99, false},   {105, 131, false}, {95, 130, true},
+      {115, 100, true},  {105, -100, false},  // parked by a hit in this frame's ball pass
   };
   for (const Case& c : cases) {
     Reset();

@@ -108,7 +108,9 @@ TEST_F(Hits, TheHarpoonContact) {
     EXPECT_TRUE(harpoonActive) << c.what << ": the harpoon steps end the flight";
     EXPECT_EQ(b.active, !c.hit) << c.what;
     const bool split = c.hit && c.slot <= 7;
-    EXPECT_EQ(balls[2 * c.slot].active, split) << c.what;
+    if (c.slot <= 7) {
+      EXPECT_EQ(balls[2 * c.slot].active, split) << c.what;
+    }
     EXPECT_EQ(sounds(), split ? Sounds{"SplitSound"} : Sounds{}) << c.what;
   }
 }

@@ -31,14 +31,10 @@ TEST(Real, TheGameConstantsAreStoredAsTheirNearestReal) {
     Bytes bytes;
   };
   const Case cases[] = {
-      {0.1L, {0x7D, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C}},
-      {0.05L, {0x7C, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C}},
-      {8, {0x84, 0x00, 0x00, 0x00, 0x00, 0x00}},
-      {50, {0x86, 0x00, 0x00, 0x00, 0x00, 0x48}},
-      {-40, {0x86, 0x00, 0x00, 0x00, 0x00, 0xA0}},
-      {200, {0x88, 0x00, 0x00, 0x00, 0x00, 0x48}},
-      {2, {0x82, 0x00, 0x00, 0x00, 0x00, 0x00}},
-      {0, {0, 0, 0, 0, 0, 0}},
+      {0.1L, {0x7D, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C}}, {0.05L, {0x7C, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C}},
+      {8, {0x84, 0x00, 0x00, 0x00, 0x00, 0x00}},    {50, {0x86, 0x00, 0x00, 0x00, 0x00, 0x48}},
+      {-40, {0x86, 0x00, 0x00, 0x00, 0x00, 0xA0}},  {200, {0x88, 0x00, 0x00, 0x00, 0x00, 0x48}},
+      {2, {0x82, 0x00, 0x00, 0x00, 0x00, 0x00}},    {0, {0, 0, 0, 0, 0, 0}},
   };
   TestMachine tm;
   for (const Case& c : cases) EXPECT_EQ(Stored(c.value).bytes, c.bytes) << c.value;
@@ -74,17 +70,19 @@ TEST(Real, NarrowingRoundsByTheFirstDroppedBit) {
     long double stored;
   };
   const Case cases[] = {
-      {"exactly halfway, up", FromSignificand(kept | half, 0), FromSignificand(kept + (half << 1), 0)},
+      {"exactly halfway, up", FromSignificand(kept | half, 0),
+       FromSignificand(kept + (half << 1), 0)},
       {"just below halfway, down", FromSignificand(kept | (half - 1), 0), FromSignificand(kept, 0)},
       {"halfway, negative: away from zero", -FromSignificand(kept | half, 5),
        -FromSignificand(kept + (half << 1), 5)},
-      {"all 40 ones and a 1 next: the next power of two", FromSignificand(~std::uint64_t{0} << 23, 3),
-       std::ldexp(1.0L, 4)},
+      {"all 40 ones and a 1 next: the next power of two",
+       FromSignificand(~std::uint64_t{0} << 23, 3), std::ldexp(1.0L, 4)},
       {"all 40 ones and a 0 next: kept", FromSignificand(~std::uint64_t{0} << 24 | (half - 1), 3),
        FromSignificand(~std::uint64_t{0} << 24, 3)},
   };
   TestMachine tm;
-  for (const Case& c : cases) EXPECT_EQ(static_cast<long double>(Stored(c.value)), c.stored) << c.what;
+  for (const Case& c : cases)
+    EXPECT_EQ(static_cast<long double>(Stored(c.value)), c.stored) << c.what;
 }
 
 TEST(Real, TheCarryToTheNextPowerOfTwoLeavesAZeroFraction) {

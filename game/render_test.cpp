@@ -27,7 +27,8 @@ struct Sprites : ::testing::Test {
   Sprites() { std::fill_n(pc::VideoWindow(), pc::kVideoWindowSize, kUntouched); }
   static std::uint8_t At(std::size_t offset) { return pc::VideoWindow()[offset]; }
   static std::size_t Changed() {
-    return static_cast<std::size_t>(std::count_if(pc::VideoWindow(), pc::VideoWindow() + pc::kVideoWindowSize,
+    return static_cast<std::size_t>(std::count_if(pc::VideoWindow(),
+                                                  pc::VideoWindow() + pc::kVideoWindowSize,
                                                   [](std::uint8_t b) { return b != kUntouched; }));
   }
   TestMachine tm;
@@ -46,12 +47,24 @@ TEST_F(Sprites, NoClippingOffsetsWrapAtTheWindowsEnd) {
   };
   const Case cases[] = {
       {"inside", 10, 20, 2, 2, {{6410, 1}, {6411, 2}, {6730, 3}, {6731, 4}}},
-      {"past column 319: on at column 0 of the next row", 318, 10, 3, 2,
+      {"past column 319: on at column 0 of the next row",
+       318,
+       10,
+       3,
+       2,
        {{3518, 1}, {3519, 2}, {3520, 3}, {3838, 4}, {3840, 6}}},
       {"at x = 320: whole, one row lower", 320, 100, 2, 1, {{32320, 1}, {32321, 2}}},
-      {"x = -5: the first columns at the end of the row above", -5, 160, 7, 1,
+      {"x = -5: the first columns at the end of the row above",
+       -5,
+       160,
+       7,
+       1,
        {{51195, 1}, {51199, 5}, {51200, 6}, {51201, 7}}},
-      {"past offset 63,999 into the hidden bytes, then the top-left corner", 100, 204, 256, 2,
+      {"past offset 63,999 into the hidden bytes, then the top-left corner",
+       100,
+       204,
+       256,
+       2,
        {{65380, 1}, {65535, 156}, {0, 157}, {99, 0}, {164, 1}, {419, 0}}},
       {"a negative row", 0, -1, 3, 1, {{65216, 1}, {65218, 3}}},
       {"the largest negative position", -32768, -32768, 1, 1, {{32768, 1}}},
@@ -64,10 +77,12 @@ TEST_F(Sprites, NoClippingOffsetsWrapAtTheWindowsEnd) {
       // Pixel numbers wrap at 256: 0 stands for pixel 256, 1 for 257.
       EXPECT_EQ(At(w.offset), w.pixel) << c.what << " at " << w.offset;
     }
-    EXPECT_EQ(Changed(), static_cast<std::size_t>(c.w * c.h - std::count(image.begin() + 4, image.end(), kUntouched)))
+    EXPECT_EQ(Changed(), static_cast<std::size_t>(
+                             c.w * c.h - std::count(image.begin() + 4, image.end(), kUntouched)))
         << c.what;
     EraseSprite(c.x, c.y, image);
-    for (const Where& w : c.where) EXPECT_EQ(At(w.offset), 0) << c.what << " erased at " << w.offset;
+    for (const Where& w : c.where)
+      EXPECT_EQ(At(w.offset), 0) << c.what << " erased at " << w.offset;
     EXPECT_EQ(Changed(), static_cast<std::size_t>(c.w * c.h)) << c.what;
   }
 }

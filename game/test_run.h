@@ -27,9 +27,9 @@ struct TestRun : RunObserver {
   int stopAfterFrame = 0;                   // 0: run to the program's own end
 
   int frame = 0;
-  std::int32_t counted = 0;  // the calibration's own count
+  std::int32_t counted = 0;                                 // the calibration's own count
   std::vector<std::vector<std::string>> soundsOfFrame{{}};  // [0]: before the first frame
-  std::optional<Ending> ending;
+  std::optional<Ending> ended;
   int endingFrame = 0;
 
   void calibrated(std::int32_t& count) override {
@@ -55,7 +55,7 @@ struct TestRun : RunObserver {
     if (stopAfterFrame != 0 && frame >= stopAfterFrame) pc::StopProgram(0);
   }
   void ending(Ending how) override {
-    ending = how;
+    ended = how;
     endingFrame = frame;
   }
   int Count(const std::string& sound) const {

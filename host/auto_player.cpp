@@ -63,7 +63,9 @@ struct BallSim {
   }
 };
 
-int RoundHalfEven(double v) { return static_cast<int>(std::nearbyint(v)); }
+int RoundHalfEven(double v) {
+  return static_cast<int>(std::nearbyint(v));
+}
 
 }  // namespace
 

@@ -6,8 +6,12 @@ namespace host {
 
 namespace {
 
-std::uint64_t Word(const prog::Real& r) { return RealWord(r.bytes); }
-std::uint64_t Word(std::int64_t v) { return static_cast<std::uint64_t>(v); }
+std::uint64_t Word(const prog::Real& r) {
+  return RealWord(r.bytes);
+}
+std::uint64_t Word(std::int64_t v) {
+  return static_cast<std::uint64_t>(v);
+}
 
 }  // namespace
 

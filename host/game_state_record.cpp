@@ -172,8 +172,8 @@ class ExactState {
         // JSON's integers: no plus sign, no leading zero.
         const std::size_t start = i_;
         std::size_t d = s_.size() > i_ && s_[i_] == '-' ? i_ + 1 : i_;
-        if (d >= s_.size() || (s_[d] == '0' && d + 1 < s_.size() && s_[d + 1] >= '0' &&
-                               s_[d + 1] <= '9')) {
+        if (d >= s_.size() ||
+            (s_[d] == '0' && d + 1 < s_.size() && s_[d + 1] >= '0' && s_[d + 1] <= '9')) {
           return false;
         }
         std::int64_t v = 0;

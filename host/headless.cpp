@@ -14,7 +14,9 @@ namespace {
 
 volatile std::sig_atomic_t stopSignal = 0;
 
-void OnSignal(int signal) { stopSignal = signal; }
+void OnSignal(int signal) {
+  stopSignal = signal;
+}
 
 // Catches SIGINT and SIGTERM for its lifetime, so that a stopped run still ends its recording.
 class SignalScope {

@@ -24,8 +24,8 @@ TEST(HexCodecTest, RealsAreTheirSixBytesInMemoryOrder) {
   };
   // The worked values of the replay format and of the game's stored constants.
   const Case cases[] = {
-      {0.1L, "7DCDCCCCCC4C"}, {2.0L, "820000000000"},  {0.0L, "000000000000"},
-      {0.05L, "7CCDCCCCCC4C"}, {8.0L, "840000000000"}, {50.0L, "860000000048"},
+      {0.1L, "7DCDCCCCCC4C"},   {2.0L, "820000000000"},   {0.0L, "000000000000"},
+      {0.05L, "7CCDCCCCCC4C"},  {8.0L, "840000000000"},   {50.0L, "860000000048"},
       {-40.0L, "8600000000A0"}, {200.0L, "880000000048"},
   };
   for (const Case& c : cases) {
@@ -44,8 +44,8 @@ TEST(HexCodecTest, SinglesAreTheirBitsMostSignificantFirst) {
     float value;
     const char* hex;
   };
-  const Case cases[] = {{1.0f, "3F800000"}, {43200.0f, "4728C000"}, {-2.5f, "C0200000"},
-                        {0.0f, "00000000"}};
+  const Case cases[] = {
+      {1.0f, "3F800000"}, {43200.0f, "4728C000"}, {-2.5f, "C0200000"}, {0.0f, "00000000"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hex);
     std::string text;
@@ -60,8 +60,8 @@ TEST(HexCodecTest, SinglesAreTheirBitsMostSignificantFirst) {
 TEST(HexCodecTest, RefusesWrongLengthsAndDigits) {
   RealBytes bytes{};
   std::uint32_t bits = 0;
-  for (const char* text : {"7DCDCCCCCC4", "7DCDCCCCCC4C0", "7DCDCCCCCC4G", "", " DCDCCCCCC4C",
-                           "0x0000000000"}) {
+  for (const char* text :
+       {"7DCDCCCCCC4", "7DCDCCCCCC4C0", "7DCDCCCCCC4G", "", " DCDCCCCCC4C", "0x0000000000"}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(ParseRealHex(text, bytes));
   }

@@ -203,8 +203,8 @@ bool Reader::readString(std::string_view& value) {
         i += 4;
         if (cp >= 0xD800 && cp < 0xDC00) {
           std::uint32_t low = 0;
-          if (i + 1 < text_.size() && text_[i] == '\\' && text_[i + 1] == 'u' &&
-              hex4(i + 2, low) && low >= 0xDC00 && low < 0xE000) {
+          if (i + 1 < text_.size() && text_[i] == '\\' && text_[i + 1] == 'u' && hex4(i + 2, low) &&
+              low >= 0xDC00 && low < 0xE000) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
             i += 6;
           } else {
@@ -289,8 +289,7 @@ bool Reader::readInteger(std::int64_t& value, std::int64_t min, std::int64_t max
   const auto [end, ec] = std::from_chars(text_.data() + start, text_.data() + pos_, value);
   if (ec != std::errc() || end != text_.data() + pos_ || value < min || value > max) {
     pos_ = start;
-    return fail("number out of range (" + std::to_string(min) + " to " + std::to_string(max) +
-                ")");
+    return fail("number out of range (" + std::to_string(min) + " to " + std::to_string(max) + ")");
   }
   return true;
 }
@@ -310,7 +309,9 @@ bool Reader::tryInteger(std::int64_t& value, std::int64_t min, std::int64_t max)
   return true;
 }
 
-bool Reader::skipValue() { return skipValue(0); }
+bool Reader::skipValue() {
+  return skipValue(0);
+}
 
 bool Reader::skipValue(int depth) {
   if (depth > kMaxDepth) return fail("values nested too deeply");

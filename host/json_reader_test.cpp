@@ -95,9 +95,9 @@ TEST(JsonReaderTest, IntegersMustBeWholeAndInRange) {
     const char* text;
     bool ok;
   };
-  const Case cases[] = {{"255", true}, {"256", false},  {"-1", false},
-                        {"0", true},   {"2.0", false},  {"1e2", false},
-                        {"\"7\"", false}, {"99999999999999999999", false}};
+  const Case cases[] = {
+      {"255", true},  {"256", false}, {"-1", false},    {"0", true},
+      {"2.0", false}, {"1e2", false}, {"\"7\"", false}, {"99999999999999999999", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     Reader r(c.text);

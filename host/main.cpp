@@ -27,8 +27,9 @@ int main(int argc, char** argv) {
 #ifdef SPLITSHOT_WINDOW
   return host::RunWindowed(*options);
 #else
-  std::fprintf(stderr, "splitshot: this build has no window (it was built without SDL2); "
-                       "use --headless\n");
+  std::fprintf(stderr,
+               "splitshot: this build has no window (it was built without SDL2); "
+               "use --headless\n");
   return 2;
 #endif
 }

@@ -39,8 +39,8 @@ constexpr std::int64_t kMaxInt64 = std::numeric_limits<std::int64_t>::max();
 
 const std::vector<OptionSpec>& Specs() {
   static const std::vector<OptionSpec> specs = {
-      {"--headless", "", "run without a window, in simulated time, as fast as the machine can", false,
-       [](Options& o, std::string_view, std::string&) { return o.headless = true; }},
+      {"--headless", "", "run without a window, in simulated time, as fast as the machine can",
+       false, [](Options& o, std::string_view, std::string&) { return o.headless = true; }},
       {"--frames", "N", "stop after N frames, exit code 0", false,
        [](Options& o, std::string_view v, std::string& why) {
          why = "a number of frames, 0 or more";
@@ -112,7 +112,9 @@ const std::vector<OptionSpec>& Specs() {
   return specs;
 }
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string Quoted(std::string_view text) {
+  return "'" + std::string(text) + "'";
+}
 
 }  // namespace
 

@@ -20,10 +20,10 @@ struct ScreenAt {
 struct Options {
   // Run and machine
   bool headless = false;
-  std::optional<std::int64_t> frames;          // stop after this many frames (exit code 0)
-  std::optional<std::uint32_t> seed;           // the generator's state right after seeding
-  std::optional<std::int64_t> timeOfDay;       // start time, hundredths of a second since midnight
-  std::optional<std::filesystem::path> dir;    // the emulated current directory
+  std::optional<std::int64_t> frames;        // stop after this many frames (exit code 0)
+  std::optional<std::uint32_t> seed;         // the generator's state right after seeding
+  std::optional<std::int64_t> timeOfDay;     // start time, hundredths of a second since midnight
+  std::optional<std::filesystem::path> dir;  // the emulated current directory
   // Replays
   std::optional<std::filesystem::path> record;
   std::optional<std::filesystem::path> replay;

@@ -41,7 +41,9 @@ TEST(OptionsTest, AcceptsEveryOptionWithItsValue) {
        [](Options& o) { o.replay = "a.jsonl", o.trace = "b.jsonl"; }},
       {"--replay a.jsonl --no-check", [](Options& o) { o.replay = "a.jsonl", o.noCheck = true; }},
       {"--screen-at 5:a.png --screen-at=12:dir/b:c.png",
-       [](Options& o) { o.screens = {{5, "a.png"}, {12, "dir/b:c.png"}}; }},
+       [](Options& o) {
+         o.screens = {{5, "a.png"}, {12, "dir/b:c.png"}};
+       }},
       {"--fullscreen --no-aspect --integer --mute",
        [](Options& o) { o.fullscreen = o.noAspect = o.integerScaling = o.mute = true; }},
       {"--scale 1", [](Options& o) { o.scale = 1; }},
@@ -119,11 +121,10 @@ TEST(OptionsTest, RefusesMistakesNamingTheOption) {
 
 TEST(OptionsTest, HelpListsEveryOptionOnItsOwnLine) {
   const std::string help = HelpText("splitshot");
-  const char* names[] = {"--headless", "--frames",     "--seed",      "--time",   "--dir",
-                         "--record",   "--replay",     "--trace",     "--screen-at",
-                         "--no-check", "--fullscreen", "--scale",     "--no-aspect",
-                         "--integer",  "--volume",     "--mute",      "--wav",
-                         "--screenshots", "--help"};
+  const char* names[] = {"--headless",   "--frames", "--seed",        "--time",      "--dir",
+                         "--record",     "--replay", "--trace",       "--screen-at", "--no-check",
+                         "--fullscreen", "--scale",  "--no-aspect",   "--integer",   "--volume",
+                         "--mute",       "--wav",    "--screenshots", "--help"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
     // Each at the start of a line (after the indent), exactly once.

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -81,7 +81,8 @@ bool ReadFrame(json::Reader& r, FrameLine& frame) {
       }
       frame.key = static_cast<std::uint8_t>(v);
     } else if (key == "clock") {
-      if (r.peek() != json::Kind::Array || !r.beginArray()) return r.fail("\"clock\" must be an array of hex strings");
+      if (r.peek() != json::Kind::Array || !r.beginArray())
+        return r.fail("\"clock\" must be an array of hex strings");
       frame.hasClock = true;
       while (r.nextElement()) {
         std::string_view text;
@@ -93,7 +94,8 @@ bool ReadFrame(json::Reader& r, FrameLine& frame) {
       }
       if (r.failed()) return false;
     } else if (key == "sounds") {
-      if (r.peek() != json::Kind::Array || !r.beginArray()) return r.fail("\"sounds\" must be an array of names");
+      if (r.peek() != json::Kind::Array || !r.beginArray())
+        return r.fail("\"sounds\" must be an array of names");
       frame.hasSounds = true;
       while (r.nextElement()) {
         std::string_view text;
@@ -175,9 +177,15 @@ std::optional<Sound> SoundFromName(std::string_view name) {
   return std::nullopt;
 }
 
-std::string_view SoundName(Sound sound) { return kSoundNames[static_cast<int>(sound)]; }
-std::string_view InputName(int input) { return kInputNames[input]; }
-std::string_view EndName(EndKind kind) { return kEndNames[static_cast<int>(kind)]; }
+std::string_view SoundName(Sound sound) {
+  return kSoundNames[static_cast<int>(sound)];
+}
+std::string_view InputName(int input) {
+  return kInputNames[input];
+}
+std::string_view EndName(EndKind kind) {
+  return kEndNames[static_cast<int>(kind)];
+}
 
 const FrameLine* Replay::find(std::int64_t frame) const {
   const auto it = std::lower_bound(frames.begin(), frames.end(), frame,

@@ -5,8 +5,9 @@
 namespace host {
 namespace {
 
-constexpr const char* kHeader = R"({"splitshot":"replay","version":1,"seed":305419896,"calibration":1500})"
-                                "\n";
+constexpr const char* kHeader =
+    R"({"splitshot":"replay","version":1,"seed":305419896,"calibration":1500})"
+    "\n";
 
 FrameLine FullFrame(std::int64_t n) {
   FrameLine f;
@@ -26,7 +27,8 @@ FrameLine FullFrame(std::int64_t n) {
         f.state.values[i] = 0x4CCCCCCCCD7Dull + static_cast<std::uint64_t>(i + n);
         break;
       case FieldType::Int:
-        f.state.values[i] = static_cast<std::uint64_t>(field.min + (i * 7 + n) % (field.max - field.min + 1));
+        f.state.values[i] =
+            static_cast<std::uint64_t>(field.min + (i * 7 + n) % (field.max - field.min + 1));
         break;
       case FieldType::Bool:
         f.state.values[i] = (i + n) % 2;
@@ -69,10 +71,9 @@ TEST(ReplayFileTest, WritesTheFieldsInTheFormatsOrder) {
   f.sounds = {Sound::FireSound};
   std::string text;
   AppendFrameLine(text, f);
-  EXPECT_EQ(text,
-            R"({"frame":1,"key":0,"left":false,"right":false,"space":false,"mouse":false,)"
-            R"("rshift":false,"esc":false,"clock":["4728C000"],"sounds":["FireSound"]})"
-            "\n");
+  EXPECT_EQ(text, R"({"frame":1,"key":0,"left":false,"right":false,"space":false,"mouse":false,)"
+                  R"("rshift":false,"esc":false,"clock":["4728C000"],"sounds":["FireSound"]})"
+                  "\n");
   text.clear();
   AppendEndLine(text, {EndKind::Escape, std::nullopt, 0});
   EXPECT_EQ(text, "{\"end\":\"escape\",\"exit\":0}\n");
@@ -99,11 +100,10 @@ TEST(ReplayFileTest, WritesTheFieldsInTheFormatsOrder) {
 }
 
 TEST(ReplayFileTest, AHandWrittenScriptHoldsOnlyWhatItSets) {
-  const std::string text = std::string(R"({"splitshot":"replay","version":1})") + "\n" +
-                           R"({"frame":40,"space":true})" + "\n" +
-                           R"( { "frame" : 41 , "key" : 43 , "note" : {"any":[1,"thing"]} } )" +
-                           "\n" + R"({"frame":42,"state":{"lives":4,"balls":[{},{"active":true}]}})" +
-                           "\n";
+  const std::string text =
+      std::string(R"({"splitshot":"replay","version":1})") + "\n" + R"({"frame":40,"space":true})" +
+      "\n" + R"( { "frame" : 41 , "key" : 43 , "note" : {"any":[1,"thing"]} } )" + "\n" +
+      R"({"frame":42,"state":{"lives":4,"balls":[{},{"active":true}]}})" + "\n";
   std::string error;
   const auto replay = ParseReplay(text, error);
   ASSERT_TRUE(replay) << error;
@@ -138,11 +138,13 @@ TEST(ReplayFileTest, RefusesABadFileNamingTheLine) {
   const Case cases[] = {
       {"", "line 1: empty file"},
       {"{\"frame\":1}\n", "line 1: not a replay header"},
-      {"{\"splitshot\":\"game\",\"version\":1}\n", "line 1: the header's \"splitshot\" must be \"replay\""},
+      {"{\"splitshot\":\"game\",\"version\":1}\n",
+       "line 1: the header's \"splitshot\" must be \"replay\""},
       {"{\"splitshot\":\"replay\",\"version\":2}\n", "line 1: unsupported \"version\""},
       {"{\"splitshot\":\"replay\"}\n", "line 1: the header has no \"version\""},
       {"{\"splitshot\":\"replay\",\"version\":1,\"seed\":-1}\n", "line 1: \"seed\" must be"},
-      {"{\"splitshot\":\"replay\",\"version\":1,\"calibration\":0}\n", "line 1: \"calibration\" must be"},
+      {"{\"splitshot\":\"replay\",\"version\":1,\"calibration\":0}\n",
+       "line 1: \"calibration\" must be"},
       {"[1]\n", "line 1: expected a JSON object"},
       {h + "{\"frame\":1\n", "line 2: expected ','"},
       {h + "{\"frame\":1}\n\n{\"frame\":2}\n", "line 3: empty line"},
@@ -155,17 +157,21 @@ TEST(ReplayFileTest, RefusesABadFileNamingTheLine) {
       {h + "{\"frame\":1,\"left\":1}\n", "line 2: \"left\" must be true or false"},
       {h + "{\"frame\":1,\"esc\":\"no\"}\n", "line 2: \"esc\" must be true or false"},
       {h + "{\"frame\":1,\"clock\":\"4728C000\"}\n", "line 2: \"clock\" must be an array"},
-      {h + "{\"frame\":1,\"clock\":[\"4728C00\"]}\n", "line 2: \"clock\": expected a Single as 8 hex digits"},
+      {h + "{\"frame\":1,\"clock\":[\"4728C00\"]}\n",
+       "line 2: \"clock\": expected a Single as 8 hex digits"},
       {h + "{\"frame\":1,\"clock\":[\"4728C00G\"]}\n", "line 2: \"clock\": expected a Single"},
       {h + "{\"frame\":1,\"sounds\":[\"Boom\"]}\n", "line 2: \"sounds\": unknown sound \"Boom\""},
       {h + "{\"frame\":1,\"sounds\":[1]}\n", "line 2: \"sounds\": expected a sound's name"},
       {h + "{\"frame\":1,\"state\":[]}\n", "line 2: \"state\" must be an object"},
       {h + "{\"frame\":1,\"state\":{\"stepSize\":\"7DCDCCCCCC4\"}}\n",
        "line 2: stepSize: expected a Real as 12 hex digits"},
-      {h + "{\"frame\":1,\"state\":{\"stepSize\":\"7DCDCCCCCC4X\"}}\n", "line 2: stepSize: expected a Real"},
-      {h + "{\"frame\":1,\"state\":{\"playerX\":32768}}\n", "line 2: playerX: 32768 is out of range"},
+      {h + "{\"frame\":1,\"state\":{\"stepSize\":\"7DCDCCCCCC4X\"}}\n",
+       "line 2: stepSize: expected a Real"},
+      {h + "{\"frame\":1,\"state\":{\"playerX\":32768}}\n",
+       "line 2: playerX: 32768 is out of range"},
       {h + "{\"frame\":1,\"state\":{\"lives\":true}}\n", "line 2: lives: expected a whole number"},
-      {h + "{\"frame\":1,\"state\":{\"allCleared\":0}}\n", "line 2: allCleared: expected true or false"},
+      {h + "{\"frame\":1,\"state\":{\"allCleared\":0}}\n",
+       "line 2: allCleared: expected true or false"},
       {h + "{\"frame\":1,\"state\":{\"balls\":[{},{},{\"x\":\"00\"}]}}\n",
        "line 2: balls[3].x: expected a Real"},
       {h + "{\"frame\":1,\"state\":{\"balls\":[{},{\"dirX\":200}]}}\n",
@@ -202,7 +208,8 @@ TEST(ReplayFileTest, RefusesABadFileNamingTheLine) {
 }
 
 TEST(ReplayFileTest, AcceptsCarriageReturnsAndAMissingLastLineBreak) {
-  const std::string text = "{\"splitshot\":\"replay\",\"version\":1}\r\n{\"frame\":1}\r\n{\"frame\":2}";
+  const std::string text =
+      "{\"splitshot\":\"replay\",\"version\":1}\r\n{\"frame\":1}\r\n{\"frame\":2}";
   std::string error;
   const auto replay = ParseReplay(text, error);
   ASSERT_TRUE(replay) << error;
@@ -218,8 +225,8 @@ TEST(ReplayFileTest, NamesTheFirstDifferingField) {
   produced[2] = 5;
   recorded.present.set(slot3x);
   recorded.values[slot3x] = RealWord({0x86, 0, 0, 0, 0, 0x48});  // 50
-  produced[slot3x] = RealWord({0x82, 0, 0, 0, 0, 0});             // 2
-  produced[0] = 99;  // not recorded: not compared
+  produced[slot3x] = RealWord({0x82, 0, 0, 0, 0, 0});            // 2
+  produced[0] = 99;                                              // not recorded: not compared
   EXPECT_EQ(FirstDifference(recorded, produced), slot3x);
   EXPECT_EQ(FieldName(slot3x), "balls[3].x");
   EXPECT_EQ(FieldValueText(slot3x, recorded.values[slot3x]), "\"860000000048\" (50)");

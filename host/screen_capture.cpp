@@ -66,7 +66,8 @@ bool ScreenCapture::report() const {
   for (std::size_t i = 0; i < screens_.size(); ++i) {
     if (written_[i]) continue;
     ok = false;
-    std::fprintf(stderr, "splitshot: --screen-at %lld: the run ended before that frame; %s not written\n",
+    std::fprintf(stderr,
+                 "splitshot: --screen-at %lld: the run ended before that frame; %s not written\n",
                  static_cast<long long>(screens_[i].frame), screens_[i].file.c_str());
   }
   return ok;

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -32,7 +33,7 @@ class Video {
 
   // Shows the screen, and shows it again on redraw() (after a resize or an expose).
   void show(const ShownScreen& screen);
-  void redraw();
+  void redraw() { redraw(true); }
   void toggleFullscreen();
   std::string rendererName() const;
 
@@ -40,16 +41,30 @@ class Video {
   Video(const VideoSettings& settings, SDL_Window* window, SDL_Renderer* renderer);
   bool ensureTexture(SDL_Texture*& texture, Size& have, Size want, int access,
                      SDL_ScaleMode mode);
+  void redraw(bool whole);
+  void redrawTextures();
+  void redrawSurface(bool whole);
 
   VideoSettings settings_;
   SDL_Window* window_;
-  SDL_Renderer* renderer_;
+  SDL_Renderer* renderer_;  // none: drawn on the CPU into the window's surface
   SDL_Texture* source_ = nullptr;  // the picture, one texel a pixel
-  Size sourceSize_;
+  Size sourceSize_;         // the picture shown
+  Size sourceTextureSize_;
   SDL_Texture* scaled_ = nullptr;  // the picture in whole multiples
   Size scaledSize_;
   bool haveScreen_ = false;
   std::vector<std::uint8_t> text_;  // the text screen's pixels
+  // The picture as palette indices and its colours, for the CPU's scaling.
+  std::vector<std::uint8_t> indices_;
+  std::array<std::uint32_t, 256> colors_{};
+  std::vector<std::uint32_t> frame_;  // the window's pixels, when its surface is another format
+  // What the window's surface holds, so that only rows that changed are drawn again.
+  bool surfaceValid_ = false;
+  std::vector<std::uint8_t> surfaceIndices_;
+  std::array<std::uint32_t, 256> surfaceColors_{};
+  Size surfaceSource_, surfaceArea_;
+  void* surfacePixels_ = nullptr;
 };
 
 }  // namespace host

@@ -21,7 +21,9 @@ namespace host {
 
 namespace {
 
-void Say(const std::string& message) { std::fprintf(stderr, "splitshot: %s\n", message.c_str()); }
+void Say(const std::string& message) {
+  std::fprintf(stderr, "splitshot: %s\n", message.c_str());
+}
 
 // Puts the observer in place for the run and takes it away on every way out.
 struct ObserverScope {
@@ -91,12 +93,13 @@ int RunSession(const Options& options, const Backend& backend) {
   config.pacing = backend.pacing;
   config.startTimeOfDay = options.timeOfDay ? *options.timeOfDay : HostTimeOfDay();
   config.currentDirectory = *dir;
-  config.lineInput = backend.lineInput.value_or(backend.liveInput
-                                                    ? pc::MachineConfig::LineInput::Keyboard
-                                                    : pc::MachineConfig::LineInput::Text);
+  config.lineInput =
+      backend.lineInput.value_or(backend.liveInput ? pc::MachineConfig::LineInput::Keyboard
+                                                   : pc::MachineConfig::LineInput::Text);
   config.lineInputText = backend.lineInputText;
   config.liveInput = backend.liveInput;
   config.continueWaits = replay.has_value();
+  config.echoConsole = backend.echoConsole;
   config.seed = options.seed ? options.seed : replay ? replay->header.seed : std::nullopt;
 
   MonitorConfig watch;

@@ -30,6 +30,8 @@ struct Backend {
   const volatile std::sig_atomic_t* stopSignal = nullptr;
   // Plays where no replay says otherwise (the scripted player of the tests).
   InputSource* player = nullptr;
+  // Console lines go to standard output too (off for benchmarks).
+  bool echoConsole = true;
 };
 
 // Runs the program to its end; returns the process exit code (the program's, or 2/3 for a bad

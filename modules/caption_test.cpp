@@ -37,7 +37,9 @@ struct Captions : ::testing::Test {
 };
 
 // Nearest, a half to the even neighbour.
-int R(double v) { return static_cast<int>(std::nearbyint(v)); }
+int R(double v) {
+  return static_cast<int>(std::nearbyint(v));
+}
 
 TEST_F(Captions, TheBoxIsOnePixelWiderAndTallerThanTheText) {
   // The frame-rate caption: two digits in the built-in font, left and top, at (30, 30).
@@ -62,7 +64,8 @@ TEST_F(Captions, TheBoxFollowsTheJustification) {
   struct Font {
     std::uint16_t font, size;
   };
-  const Font fonts[] = {{graph::DefaultFont, 1}, {graph::SansSerifFont, 1}, {graph::SansSerifFont, 2}};
+  const Font fonts[] = {
+      {graph::DefaultFont, 1}, {graph::SansSerifFont, 1}, {graph::SansSerifFont, 2}};
   const char* texts[] = {"7", "HATA (2)", "Il", ""};
   const double fh[] = {1.0, 0.5, 0.0};  // left, centre, right
   const double fv[] = {0.0, 0.5, 1.0};  // bottom, centre, top
@@ -82,9 +85,8 @@ TEST_F(Captions, TheBoxFollowsTheJustification) {
           DrawCaption(x, y, text);
           const int right = x + R(w * fh[horiz]), bottom = y + R(h * fv[vert]);
           const int left = right - w, top = bottom - h;
-          const std::string what = std::string("'") + text + "' font " +
-                                   std::to_string(font.font) + " size " +
-                                   std::to_string(font.size) + " justify " +
+          const std::string what = std::string("'") + text + "' font " + std::to_string(font.font) +
+                                   " size " + std::to_string(font.size) + " justify " +
                                    std::to_string(horiz) + "," + std::to_string(vert);
           for (int py = top - 1; py <= bottom + 1; ++py) {
             for (int px = left - 1; px <= right + 1; ++px) {

@@ -72,12 +72,12 @@ TEST(NumberToText, NearestWholeNumberInSixteenBits) {
     std::string text;
   };
   const Case cases[] = {
-      {35.2f, "35"},    {-0.4f, "0"},       {40000, "-25536"}, {2.5f, "2"},
-      {3.5f, "4"},      {0, "0"},           {-7.5f, "-8"},     {32767, "32767"},
-      {32768, "-32768"}, {-32768, "-32768"}, {65536, "0"},      {70.0863f, "70"},
-      {5, "5"},          {100, "100"},
+      {35.2f, "35"}, {-0.4f, "0"},     {40000, "-25536"}, {2.5f, "2"},       {3.5f, "4"},
+      {0, "0"},      {-7.5f, "-8"},    {32767, "32767"},  {32768, "-32768"}, {-32768, "-32768"},
+      {65536, "0"},  {70.0863f, "70"}, {5, "5"},          {100, "100"},
   };
-  for (const Case& c : cases) EXPECT_EQ(std::string(NumberToText(c.value).view()), c.text) << c.value;
+  for (const Case& c : cases)
+    EXPECT_EQ(std::string(NumberToText(c.value).view()), c.text) << c.value;
 }
 
 TEST(NumberToText, AValueOutsideThirtyTwoBitsIsAnInvalidOperation) {

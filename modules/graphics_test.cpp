@@ -114,8 +114,9 @@ TEST_F(Pictures, ShortEmptyAndLongFiles) {
     LoadPicture("resim7", buffer);
     const auto file = Counting(c.fileSize, 10);
     EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + c.read, file.begin())) << c.what;
-    EXPECT_TRUE(std::all_of(buffer.begin() + c.read, buffer.end(), [](auto b) { return b == 0xEE; }))
-        << c.what;
+    EXPECT_TRUE(std::all_of(buffer.begin() + c.read, buffer.end(), [](auto b) {
+      return b == 0xEE;
+    })) << c.what;
     EXPECT_TRUE(std::all_of(memory.begin(), memory.begin() + 32, [](auto b) { return b == 0xEE; }));
     EXPECT_TRUE(std::all_of(memory.end() - 32, memory.end(), [](auto b) { return b == 0xEE; }))
         << c.what;

@@ -53,8 +53,8 @@ void RestoreKeyboard() {
 }
 
 void KeyboardInterrupt() {
-  // The registers it changes are saved and restored by the interrupt's own entry and exit in
-  // this form; what remains is the handler's work, in its order.
+  // The original saves the registers it uses first and restores them last; a C++ function
+  // needs neither.
   //
   // One waiting character goes before this event's own character can come in, so the buffer
   // never holds a backlog: a typed '+' or '-' stays readable only until the next key event.

@@ -18,7 +18,8 @@ struct Keyboard : ::testing::Test {
   }
   // Delivers key bytes as the keyboard sends them; the next interrupt point runs the handler.
   void Send(std::vector<std::uint8_t> codes) {
-    for (std::uint8_t code : codes) tm.machine.pushEvent({0, pc::HostEvent::Kind::ScanCode, code, true});
+    for (std::uint8_t code : codes)
+      tm.machine.pushEvent({0, pc::HostEvent::Kind::ScanCode, code, true});
     tm.machine.interruptPoint();
   }
   // The characters waiting in the keyboard buffer, taken out.
@@ -35,11 +36,11 @@ TEST_F(Keyboard, EachFlagFollowsItsMakeAndBreakCodes) {
     bool* flag;
     std::uint8_t make;
   };
-  const Case cases[] = {{&keyLeft, 0x4B},      {&keyRight, 0x4D},      {&keyUp, 0x48},
-                        {&keyDown, 0x50},      {&keyEscape, 0x01},     {&keyLeftShift, 0x2A},
-                        {&keyRightShift, 0x36}, {&keyCtrl, 0x1D},      {&keyAlt, 0x38},
-                        {&keySpace, 0x39},     {&keyEnter, 0x1C},      {&keyW, 0x11},
-                        {&keyA, 0x1E},         {&keyS, 0x1F},          {&keyD, 0x20}};
+  const Case cases[] = {{&keyLeft, 0x4B},       {&keyRight, 0x4D},  {&keyUp, 0x48},
+                        {&keyDown, 0x50},       {&keyEscape, 0x01}, {&keyLeftShift, 0x2A},
+                        {&keyRightShift, 0x36}, {&keyCtrl, 0x1D},   {&keyAlt, 0x38},
+                        {&keySpace, 0x39},      {&keyEnter, 0x1C},  {&keyW, 0x11},
+                        {&keyA, 0x1E},          {&keyS, 0x1F},      {&keyD, 0x20}};
   for (const Case& c : cases) {
     Send({c.make});
     int held = 0;
@@ -121,9 +122,9 @@ TEST_F(Keyboard, EveryEndOfTheProgramPutsThePreviousHandlerBack) {
 }
 
 TEST(KeyboardStartUp, ClearKeyFlagsClearsEveryFlag) {
-  bool* flags[] = {&keyLeft, &keyRight, &keyUp,    &keyDown,  &keyEscape,
-                   &keyLeftShift, &keyRightShift, &keyCtrl, &keyAlt, &keySpace,
-                   &keyEnter, &keyW, &keyA, &keyS, &keyD};
+  bool* flags[] = {&keyLeft,      &keyRight,      &keyUp,   &keyDown, &keyEscape,
+                   &keyLeftShift, &keyRightShift, &keyCtrl, &keyAlt,  &keySpace,
+                   &keyEnter,     &keyW,          &keyA,    &keyS,    &keyD};
   for (bool* f : flags) *f = true;
   ClearKeyFlags();
   for (bool* f : flags) EXPECT_FALSE(*f);

@@ -19,10 +19,18 @@ TEST(Round, NearestWithHalvesToEven) {
     std::int32_t expected;
   };
   const Case cases[] = {
-      {0.5L, 0},           {1.5L, 2},          {2.5L, 2},           {-0.5L, 0},
-      {-1.5L, -2},         {-2.5L, -2},        {3.6000000000001364L, 4},
-      {1.500000000000341L, 2}, {0.4999999999L, 0}, {-0.4L, 0},
-      {2147483647.4L, 2147483647},             {-2147483648.5L, -2147483648},
+      {0.5L, 0},
+      {1.5L, 2},
+      {2.5L, 2},
+      {-0.5L, 0},
+      {-1.5L, -2},
+      {-2.5L, -2},
+      {3.6000000000001364L, 4},
+      {1.500000000000341L, 2},
+      {0.4999999999L, 0},
+      {-0.4L, 0},
+      {2147483647.4L, 2147483647},
+      {-2147483648.5L, -2147483648},
   };
   TestMachine tm;
   for (const Case& c : cases) EXPECT_EQ(Round(c.value), c.expected) << c.value;
@@ -30,7 +38,8 @@ TEST(Round, NearestWithHalvesToEven) {
 
 TEST(Round, OutsideThirtyTwoBitsIsAnInvalidOperation) {
   TestMachine tm;
-  for (long double v : {2147483647.5L, -2147483649.0L, 1e30L, std::numeric_limits<long double>::quiet_NaN()}) {
+  for (long double v :
+       {2147483647.5L, -2147483649.0L, 1e30L, std::numeric_limits<long double>::quiet_NaN()}) {
     EXPECT_EQ(RunErrorOf([&] { Round(v); }), 207) << v;
   }
 }

@@ -11,8 +11,8 @@ TEST(Between, EndsIncludedInEitherOrder) {
     bool inside;
   };
   const Case cases[] = {
-      {5, 5, 5, true},   {5, 6, 4, true},    {3, 4, 6, false},  {7, 6, 4, false},
-      {4, 4, 6, true},   {6, 4, 6, true},    {6, 6, 4, true},   {4, 6, 4, true},
+      {5, 5, 5, true},    {5, 6, 4, true},       {3, 4, 6, false},         {7, 6, 4, false},
+      {4, 4, 6, true},    {6, 4, 6, true},       {6, 6, 4, true},          {4, 6, 4, true},
       {-1, 0, 60, false}, {60.5f, 0, 60, false}, {176.5f, 160, 220, true},
   };
   for (const Case& c : cases) {

@@ -154,7 +154,7 @@ TEST(BiosKeyboard, TypedCharactersOfAUsKeyboard) {
     }
     tm.machine.advanceTo(1000);
     std::vector<std::uint8_t> got;
-    while (KeyPressed() || tm.machine.keyboard().pendingScan) got.push_back(ReadKey());
+    while (KeyPressed()) got.push_back(ReadKey());
     EXPECT_EQ(got, c.characters) << c.name;
   }
 }

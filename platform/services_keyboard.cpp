@@ -18,7 +18,8 @@ void CallInterrupt(InterruptHandler handler) {
 bool KeyPressed() {
   Machine& m = CurrentMachine();
   m.interruptPoint();
-  return !m.keyboard().empty();
+  // The second half of an extended key, not yet handed out, counts as a waiting character.
+  return m.keyboard().pendingScan != 0 || !m.keyboard().empty();
 }
 
 std::uint8_t ReadKey() {
@@ -39,7 +40,7 @@ std::uint8_t ReadKey() {
 void WaitKeyWaiting() {
   Machine& m = CurrentMachine();
   if (m.config().continueWaits) return;
-  m.waitFor([&] { return !m.keyboard().empty(); });
+  m.waitFor([&] { return m.keyboard().pendingScan != 0 || !m.keyboard().empty(); });
 }
 
 }  // namespace pc

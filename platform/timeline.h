@@ -1,6 +1,7 @@
 // Machine time: the one clock of the emulated PC, in nanoseconds since the machine started.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 
@@ -27,10 +28,11 @@ class Timeline {
   explicit Timeline(Pacing pacing);
 
   Pacing pacing() const { return pacing_; }
-  Nanos now() const { return now_; }
-  // Moves machine time forward (never back).
+  Nanos now() const { return now_.load(std::memory_order_relaxed); }
+  // Moves machine time forward (never back). Only the machine's thread moves it; other threads
+  // may read it.
   void moveTo(Nanos t) {
-    if (t > now_) now_ = t;
+    if (t > now()) now_.store(t, std::memory_order_relaxed);
   }
 
   // Real pacing: the machine time that the wall clock shows now.
@@ -40,7 +42,7 @@ class Timeline {
 
  private:
   Pacing pacing_;
-  Nanos now_ = 0;
+  std::atomic<Nanos> now_{0};
   std::chrono::steady_clock::time_point epoch_;
 };
 

@@ -1,0 +1,144 @@
+// The built program, run as a person or a script runs it: its options, its exit codes, its data
+// folder, and the installed program finding its data by itself.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct Outcome {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+class CommandLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::path(::testing::TempDir()) / (std::string("cli_") + info->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+
+  // Runs `program args` with standard input from /dev/null.
+  Outcome run(const std::string& program, const std::string& args) const {
+    const std::string command = program + " " + args + " </dev/null >" + (dir_ / "out").string() +
+                                " 2>" + (dir_ / "err").string();
+    const int status = std::system(command.c_str());
+    Outcome o;
+    o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    o.out = ReadFile(dir_ / "out");
+    o.err = ReadFile(dir_ / "err");
+    return o;
+  }
+  Outcome run(const std::string& args) const { return run(SPLITSHOT_PROGRAM, args); }
+
+  fs::path dir_;
+};
+
+TEST_F(CommandLineTest, ExitCodesAndMessages) {
+  const fs::path empty = dir_ / "empty";
+  fs::create_directories(empty);
+  {
+    std::ofstream bad(dir_ / "bad.jsonl");
+    bad << "{\"splitshot\":\"replay\",\"version\":1}\n{\"frame\":1,\"left\":\"no\"}\n";
+    std::ofstream wrong(dir_ / "wrong.jsonl");
+    wrong << "{\"splitshot\":\"replay\",\"version\":1}\n{\"frame\":2,\"state\":{\"lives\":1}}\n";
+  }
+  struct Case {
+    std::string args;
+    int exitCode;
+    std::string said;  // on standard error
+  };
+  const std::string d = "--dir " + std::string(SPLITSHOT_DATA_DIR) + " ";
+  const Case cases[] = {
+      {"--headless --frames 200", 0, ""},
+      {"--headless --frames 200 --seed 1 --time 23:59:59.00", 0, ""},
+      {"--headless --frames=5 " + d, 0, ""},
+      {"--headless", 0, ""},  // the game runs to game over; the line it reads is the end of input
+      {"--bogus", 2, "splitshot: unknown option '--bogus' (see --help)"},
+      {"--headless --frames lots", 2, "splitshot: --frames: bad value 'lots'"},
+      {"--headless --dir " + (dir_ / "nowhere").string(), 2, "no such folder"},
+      // No driver in the folder: the graphics library's own error, as on the original.
+      {"--headless --dir " + empty.string(), 1, ""},
+      {"--headless --replay " + (dir_ / "missing.jsonl").string(), 2, "cannot read"},
+      {"--headless --replay " + (dir_ / "bad.jsonl").string(), 2,
+       "bad.jsonl: line 2: \"left\" must be true or false"},
+      {"--headless --replay " + (dir_ / "wrong.jsonl").string(), 3,
+       "wrong.jsonl: frame 2: lives: recorded 1, produced 5"},
+      {"--headless --record " + (dir_ / "no/such/folder/r.jsonl").string(), 2, "cannot write"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Outcome o = run(c.args);
+    EXPECT_EQ(o.exitCode, c.exitCode) << o.err;
+    EXPECT_NE(o.err.find(c.said), std::string::npos) << o.err;
+  }
+  const Outcome noDriver = run("--headless --dir " + empty.string());
+  EXPECT_NE(noDriver.out.find("BGI Error: Graphics not initialized (use InitGraph)"),
+            std::string::npos)
+      << noDriver.out;
+}
+
+TEST_F(CommandLineTest, HelpListsTheOptions) {
+  const Outcome o = run("--help");
+  EXPECT_EQ(o.exitCode, 0);
+  for (const char* option : {"--headless", "--record", "--replay", "--trace", "--screen-at",
+                             "--frames", "--seed", "--time", "--dir", "--wav"}) {
+    EXPECT_NE(o.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
+  }
+}
+
+TEST_F(CommandLineTest, RecordsAndPlaysBack) {
+  const std::string recording = (dir_ / "r.jsonl").string();
+  const std::string trace = (dir_ / "t.jsonl").string();
+  ASSERT_EQ(run("--headless --seed 5 --record " + recording).exitCode, 0);
+  const std::string text = ReadFile(recording);
+  EXPECT_TRUE(text.ends_with("{\"end\":\"gameover\",\"exit\":0}\n"))
+      << text.substr(text.size() - 200);
+  const Outcome o = run("--headless --replay " + recording + " --trace " + trace);
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_TRUE(ReadFile(trace) == text);
+}
+
+TEST_F(CommandLineTest, WritesTheSpeakerToAWavFile) {
+  const fs::path wav = dir_ / "sound.wav";
+  ASSERT_EQ(run("--headless --frames 100 --wav " + wav.string()).exitCode, 0);
+  const std::string bytes = ReadFile(wav);
+  ASSERT_GT(bytes.size(), 44u);
+  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+  EXPECT_EQ(bytes.substr(8, 4), "WAVE");
+  // The first frames bounce the ball on the floor with a sweep: not silence.
+  EXPECT_NE(bytes.find_first_not_of('\0', 44), std::string::npos);
+}
+
+// `cmake --install` puts the program under bin/ and its data under share/splitshot, and the
+// installed program finds the data on its own.
+TEST_F(CommandLineTest, TheInstalledProgramFindsItsData) {
+  const fs::path prefix = dir_ / "prefix";
+  const std::string install = "cmake --install " + std::string(SPLITSHOT_BUILD_DIR) + " --prefix " +
+                              prefix.string() + " >/dev/null";
+  ASSERT_EQ(std::system(install.c_str()), 0);
+  ASSERT_TRUE(fs::exists(prefix / "bin" / "splitshot"));
+  ASSERT_TRUE(fs::exists(prefix / "share" / "splitshot" / "SVGA256.BGI"));
+  const Outcome o = run((prefix / "bin" / "splitshot").string(), "--headless --frames 10");
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+  // Without it, it says where it looked.
+  fs::remove_all(prefix / "share");
+  const Outcome lost = run((prefix / "bin" / "splitshot").string(), "--headless --frames 10");
+  EXPECT_EQ(lost.exitCode, 2);
+  EXPECT_NE(lost.err.find("the data folder was not found"), std::string::npos) << lost.err;
+}
+
+}  // namespace

@@ -1,0 +1,313 @@
+// Recording, playing back and checking whole headless runs in this process.
+#include "host/session.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+
+#include "host/auto_player.h"
+#include "host/replay_file.h"
+#include "tests/png_reader.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteFile(const fs::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string Join(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  return text;
+}
+
+// Types the same character in every frame.
+class Typist final : public InputSource {
+ public:
+  explicit Typist(std::uint8_t c) : c_(c) {}
+  void key(std::int64_t, std::uint8_t& character) override { character = c_; }
+
+ private:
+  std::uint8_t c_;
+};
+
+class SessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::path(::testing::TempDir()) / (std::string("session_") + info->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+
+  fs::path file(const std::string& name) const { return dir_ / name; }
+
+  static Options Headless() {
+    Options o;
+    o.headless = true;
+    o.dir = SPLITSHOT_DATA_DIR;
+    o.seed = 4242;
+    o.timeOfDay = 12 * 360000;
+    return o;
+  }
+
+  // Runs a session; what it said on standard error is kept in said_.
+  int run(const Options& o, InputSource* player = nullptr) {
+    Backend b;
+    b.player = player;
+    b.echoConsole = false;
+    ::testing::internal::CaptureStderr();
+    const int code = RunSession(o, b);
+    said_ = ::testing::internal::GetCapturedStderr();
+    return code;
+  }
+
+  int playBack(const fs::path& replay, std::optional<fs::path> trace = std::nullopt) {
+    Options o = Headless();
+    o.seed.reset();
+    o.timeOfDay = 1;  // what the file holds must not depend on it
+    o.replay = replay;
+    o.trace = trace;
+    return run(o);
+  }
+
+  // A game of the scripted player, cut at `frames`.
+  fs::path recordGame(std::optional<std::int64_t> frames = std::nullopt) {
+    Options o = Headless();
+    o.frames = frames;
+    o.record = file("game.jsonl");
+    AutoPlayer player({true, true});
+    run(o, &player);
+    return *o.record;
+  }
+
+  fs::path dir_;
+  std::string said_;
+};
+
+TEST_F(SessionTest, AScriptedGamePlaysBackAndItsTraceIsTheRecording) {
+  for (const std::optional<std::int64_t> frames : {std::optional<std::int64_t>(), {150}}) {
+    SCOPED_TRACE(frames ? "cut at frame 150" : "played to its end");
+    const fs::path recording = recordGame(frames);
+    std::string error;
+    const auto replay = LoadReplay(recording, error);
+    ASSERT_TRUE(replay) << error;
+    ASSERT_TRUE(replay->end);
+    if (frames) {
+      EXPECT_EQ(replay->frames.size(), 150u);
+      EXPECT_EQ(*replay->end, (EndLine{EndKind::Stopped, std::nullopt, 0}));
+    } else {
+      EXPECT_EQ(replay->end->kind, EndKind::Level);
+    }
+    EXPECT_EQ(replay->header.seed, 4242u);
+    EXPECT_EQ(playBack(recording, file("trace.jsonl")), 0) << said_;
+    EXPECT_TRUE(ReadFile(file("trace.jsonl")) == ReadFile(recording));
+  }
+}
+
+TEST_F(SessionTest, TheFirstDifferenceStopsThePlayBackNamingFrameAndField) {
+  const std::vector<std::string> cut = Lines(ReadFile(recordGame(200)));
+  ASSERT_EQ(cut.size(), 202u);
+  const std::vector<std::string> whole = Lines(ReadFile(recordGame()));
+  ASSERT_EQ(whole.back(), "{\"end\":\"level\",\"exit\":0}");
+  struct Change {
+    const std::vector<std::string>* recording;
+    std::int64_t frame;  // whose line is changed; 0 for the end line
+    std::string from, to;
+    std::string message;
+    std::string traceEnd;  // the trace's last line
+  };
+  const std::string stopped = "{\"end\":\"stopped\",\"exit\":3}";
+  const Change changes[] = {
+      {&cut, 120, "\"lives\":5", "\"lives\":4", "frame 120: lives: recorded 4, produced 5",
+       stopped},
+      {&cut, 35, "\"frameCount\":35", "\"frameCount\":-35",
+       "frame 35: frameCount: recorded -35, produced 35", stopped},
+      {&cut, 3, "\"active\":false", "\"active\":true",
+       "frame 3: balls[2].active: recorded true, produced false", stopped},
+      {&cut, 1, "\"sounds\":[\"FireSound\"]", "\"sounds\":[\"Beep\"]",
+       "frame 1: sounds: recorded [\"Beep\"], produced [\"FireSound\"]", stopped},
+      {&cut, 0, "{\"end\":\"stopped\",\"exit\":0}", "{\"end\":\"escape\",\"exit\":0}",
+       "frame 201: the recording ends (escape) with frame 200, but the run goes on", stopped},
+      {&whole, 0, "\"level\"", "\"gameover\"",
+       "end: recorded {\"end\":\"gameover\",\"exit\":0}, produced {\"end\":\"level\",\"exit\":0}",
+       "{\"end\":\"level\",\"exit\":0}"},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> changed = *c.recording;
+    std::string& line = c.frame ? changed[c.frame] : changed.back();
+    const std::size_t at = line.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    line.replace(at, c.from.size(), c.to);
+    WriteFile(file("changed.jsonl"), Join(changed));
+
+    EXPECT_EQ(playBack(file("changed.jsonl"), file("trace.jsonl")), 3);
+    EXPECT_NE(said_.find("changed.jsonl: " + c.message), std::string::npos) << said_;
+    // The trace is the run up to the difference: the recording's lines, the changed one as it
+    // should have been, and how the run ended.
+    std::vector<std::string> expected(c.recording->begin(), c.frame
+                                                                ? c.recording->begin() + c.frame + 1
+                                                                : c.recording->end() - 1);
+    expected.push_back(c.traceEnd);
+    EXPECT_TRUE(Lines(ReadFile(file("trace.jsonl"))) == expected);
+  }
+}
+
+TEST_F(SessionTest, AMalformedReplayIsRefusedBeforeTheGameStarts) {
+  const std::string header = "{\"splitshot\":\"replay\",\"version\":1}\n";
+  struct Bad {
+    std::string text;
+    std::string message;
+  };
+  const Bad files[] = {
+      {"not json\n", "bad.jsonl: line 1: expected a JSON object"},
+      {header + "{\"frame\":2}\n{\"frame\":2}\n", "bad.jsonl: line 3: frame 2 is repeated"},
+      {header + "{\"frame\":5}\n{\"frame\":4}\n", "bad.jsonl: line 3: frame 4 comes after frame 5"},
+      {header + "{\"frame\":1,\"state\":{\"stepSize\":\"7DCDCCCCCC4\"}}\n",
+       "bad.jsonl: line 2: stepSize: expected a Real as 12 hex digits"},
+      {header + "{\"frame\":1,\"clock\":[\"nothex!!\"]}\n", "bad.jsonl: line 2: \"clock\""},
+      {header + "{\"frame\":1,\"space\":\"yes\"}\n",
+       "bad.jsonl: line 2: \"space\" must be true or false"},
+      {"{\"splitshot\":\"replay\",\"version\":9}\n", "bad.jsonl: line 1: unsupported \"version\""},
+  };
+  for (const Bad& b : files) {
+    SCOPED_TRACE(b.text);
+    WriteFile(file("bad.jsonl"), b.text);
+    fs::remove(file("trace.jsonl"));
+    EXPECT_EQ(playBack(file("bad.jsonl"), file("trace.jsonl")), 2);
+    EXPECT_NE(said_.find(b.message), std::string::npos) << said_;
+    EXPECT_FALSE(fs::exists(file("trace.jsonl"))) << "the run started";
+  }
+  EXPECT_EQ(playBack(file("missing.jsonl")), 2);
+  EXPECT_NE(said_.find("cannot read"), std::string::npos) << said_;
+}
+
+TEST_F(SessionTest, AHandWrittenScriptPlaysOnlyWhatItHolds) {
+  const std::string script = std::string("{\"splitshot\":\"replay\",\"version\":1,\"seed\":7}\n") +
+                             "{\"frame\":40,\"space\":true}\n" +
+                             "{\"frame\":41,\"state\":{\"harpoonActive\":true}}\n";
+  WriteFile(file("script.jsonl"), script);
+  ASSERT_EQ(playBack(file("script.jsonl"), file("trace.jsonl")), 0) << said_;
+  std::string error;
+  const auto trace = LoadReplay(file("trace.jsonl"), error);
+  ASSERT_TRUE(trace) << error;
+  // It stops after the script's last frame, the way a frame limit stops a run.
+  ASSERT_EQ(trace->frames.size(), 41u);
+  EXPECT_EQ(*trace->end, (EndLine{EndKind::Stopped, std::nullopt, 0}));
+  EXPECT_EQ(trace->header.seed, 7u);
+  for (const FrameLine& f : trace->frames) {
+    SCOPED_TRACE(f.frame);
+    EXPECT_EQ(*f.inputs[2], f.frame == 40);                 // space
+    EXPECT_EQ(f.state.values[4], f.frame >= 40 ? 1u : 0u);  // harpoonActive
+  }
+  EXPECT_NE(
+      std::find(trace->frames[39].sounds.begin(), trace->frames[39].sounds.end(), Sound::FireSound),
+      trace->frames[39].sounds.end());
+
+  // A check in the script that does not hold.
+  WriteFile(file("script.jsonl"), std::string("{\"splitshot\":\"replay\",\"version\":1}\n") +
+                                      "{\"frame\":40,\"space\":true}\n" +
+                                      "{\"frame\":41,\"state\":{\"harpoonActive\":false}}\n");
+  EXPECT_EQ(playBack(file("script.jsonl")), 3);
+  EXPECT_NE(said_.find("frame 41: harpoonActive: recorded false, produced true"), std::string::npos)
+      << said_;
+}
+
+TEST_F(SessionTest, ARunTimeStopEndsTheRecordingWithItsError) {
+  Options o = Headless();
+  o.record = file("error.jsonl");
+  Typist plus('+');
+  EXPECT_EQ(run(o, &plus), 205);
+  const std::vector<std::string> lines = Lines(ReadFile(*o.record));
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines.back(), "{\"end\":\"error\",\"error\":205,\"exit\":205}");
+  // The frame that stopped is there, as far as it went.
+  std::string error;
+  const auto replay = LoadReplay(*o.record, error);
+  ASSERT_TRUE(replay) << error;
+  EXPECT_EQ(playBack(*o.record, file("trace.jsonl")), 205) << said_;
+  EXPECT_TRUE(ReadFile(file("trace.jsonl")) == ReadFile(*o.record));
+}
+
+// The player's sprite as the data folder holds it.
+struct Sprite {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;
+};
+Sprite LoadSprite(const char* name) {
+  const std::string bytes = ReadFile(fs::path(SPLITSHOT_DATA_DIR) / name);
+  Sprite s;
+  if (bytes.size() < 4) return s;
+  s.width = static_cast<std::uint8_t>(bytes[0]) + 1;
+  s.height = static_cast<std::uint8_t>(bytes[2]) + 1;
+  s.pixels.assign(bytes.begin() + 4, bytes.end());
+  return s;
+}
+
+TEST_F(SessionTest, TheScreenOfAFrameShowsItsSprites) {
+  Options o = Headless();
+  o.record = file("game.jsonl");
+  o.frames = 60;
+  o.screens = {{20, file("f20.png")}, {60, file("f60.png")}, {61, file("f61.png")}};
+  AutoPlayer player({true, true});
+  EXPECT_EQ(run(o, &player), 0);
+  // Frame 61 never ran.
+  EXPECT_FALSE(fs::exists(file("f61.png")));
+  EXPECT_NE(said_.find("--screen-at 61: the run ended before that frame"), std::string::npos)
+      << said_;
+
+  std::string error;
+  const auto replay = LoadReplay(*o.record, error);
+  ASSERT_TRUE(replay) << error;
+  const Sprite playerSprite = LoadSprite("resim5");
+  ASSERT_GT(playerSprite.width, 1);
+  for (std::int64_t frame : {20, 60}) {
+    SCOPED_TRACE(frame);
+    const auto image = tests::ReadIndexedPng(file("f" + std::to_string(frame) + ".png"));
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->width, 320);
+    ASSERT_EQ(image->height, 200);
+    ASSERT_EQ(image->palette.size(), 256u);
+    // Colour 15 of the standard palette is white: the bars.
+    EXPECT_EQ(image->palette[15], (std::array<std::uint8_t, 3>{255, 255, 255}));
+    EXPECT_EQ(image->pixels[50 * 320 + 100], 15);
+    EXPECT_EQ(image->pixels[103 * 320 + 300], 15);
+    // The player, drawn at its place of that frame (the shield, when up, covers it).
+    const FrameLine* line = replay->find(frame);
+    ASSERT_TRUE(line);
+    if (line->state.values[3]) continue;
+    const int x = static_cast<int>(static_cast<std::int64_t>(line->state.values[1]));
+    int wrong = 0;
+    for (int row = 0; row < playerSprite.height; ++row) {
+      for (int col = 0; col < playerSprite.width; ++col) {
+        const std::size_t offset = static_cast<std::size_t>((160 + row) * 320 + x + col);
+        wrong += image->pixels[offset] != playerSprite.pixels[row * playerSprite.width + col];
+      }
+    }
+    // The harpoon or a ball may cover part of it.
+    EXPECT_LT(wrong, playerSprite.width * playerSprite.height / 4);
+  }
+}
+
+}  // namespace
+}  // namespace host
