@@ -20,7 +20,7 @@ std::optional<std::int64_t> ParseInteger(std::string_view text, std::int64_t min
   return value;
 }
 
-struct OptionSpec {
+struct OptionDef {
   std::string_view name;
   std::string_view argument;  // empty for a switch
   std::string_view help;
@@ -37,8 +37,8 @@ bool Path(std::optional<std::filesystem::path>& into, std::string_view value) {
 
 constexpr std::int64_t kMaxInt64 = std::numeric_limits<std::int64_t>::max();
 
-const std::vector<OptionSpec>& Specs() {
-  static const std::vector<OptionSpec> specs = {
+const std::vector<OptionDef>& Definitions() {
+  static const std::vector<OptionDef> definitions = {
       {"--headless", "", "run without a window, in simulated time, as fast as the machine can",
        false, [](Options& o, std::string_view, std::string&) { return o.headless = true; }},
       {"--frames", "N", "stop after N frames, exit code 0", false,
@@ -46,7 +46,9 @@ const std::vector<OptionSpec>& Specs() {
          why = "a number of frames, 0 or more";
          return bool(o.frames = ParseInteger(v, 0, kMaxInt64));
        }},
-      {"--seed", "N", "the random generator's state after start-up seeded it (0 to 4294967295)",
+      {"--seed", "N",
+       "the random generator's state after start-up seeded it (0 to 4294967295; replaces a "
+       "replay's)",
        false,
        [](Options& o, std::string_view v, std::string& why) {
          why = "a number from 0 to 4294967295";
@@ -109,7 +111,7 @@ const std::vector<OptionSpec>& Specs() {
       {"--help", "", "show this list and exit", false,
        [](Options& o, std::string_view, std::string&) { return o.help = true; }},
   };
-  return specs;
+  return definitions;
 }
 
 std::string Quoted(std::string_view text) {
@@ -148,28 +150,28 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args, std:
       inlineValue = arg.substr(eq + 1);
       arg = arg.substr(0, eq);
     }
-    const OptionSpec* spec = nullptr;
-    for (const OptionSpec& s : Specs()) {
-      if (s.name == arg) spec = &s;
+    const OptionDef* def = nullptr;
+    for (const OptionDef& s : Definitions()) {
+      if (s.name == arg) def = &s;
     }
-    if (!spec) {
+    if (!def) {
       error = arg.starts_with("-") ? "unknown option " + Quoted(arg) + " (see --help)"
                                    : "unexpected argument " + Quoted(arg) + " (see --help)";
       return std::nullopt;
     }
-    if (!spec->repeatable) {
+    if (!def->repeatable) {
       for (std::string_view name : seen) {
-        if (name == spec->name) {
-          error = std::string(spec->name) + " is given more than once";
+        if (name == def->name) {
+          error = std::string(def->name) + " is given more than once";
           return std::nullopt;
         }
       }
-      seen.push_back(spec->name);
+      seen.push_back(def->name);
     }
     std::string_view value;
-    if (spec->argument.empty()) {
+    if (def->argument.empty()) {
       if (inlineValue) {
-        error = std::string(spec->name) + " takes no value";
+        error = std::string(def->name) + " takes no value";
         return std::nullopt;
       }
     } else if (inlineValue) {
@@ -177,12 +179,12 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args, std:
     } else if (i + 1 < args.size()) {
       value = args[++i];
     } else {
-      error = std::string(spec->name) + " needs a value: " + std::string(spec->argument);
+      error = std::string(def->name) + " needs a value: " + std::string(def->argument);
       return std::nullopt;
     }
     std::string why;
-    if (!spec->apply(options, value, why)) {
-      error = std::string(spec->name) + ": bad value " + Quoted(value);
+    if (!def->apply(options, value, why)) {
+      error = std::string(def->name) + ": bad value " + Quoted(value);
       if (!why.empty()) error += ", expected " + why;
       return std::nullopt;
     }
@@ -206,10 +208,10 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args, std:
 std::string HelpText(std::string_view program) {
   std::string text = "usage: " + std::string(program) + " [options]\n\noptions:\n";
   std::size_t width = 0;
-  for (const OptionSpec& s : Specs()) {
+  for (const OptionDef& s : Definitions()) {
     width = std::max(width, s.name.size() + (s.argument.empty() ? 0 : s.argument.size() + 1));
   }
-  for (const OptionSpec& s : Specs()) {
+  for (const OptionDef& s : Definitions()) {
     std::string left = std::string(s.name);
     if (!s.argument.empty()) left += " " + std::string(s.argument);
     text += "  " + left + std::string(width - left.size() + 2, ' ') + std::string(s.help) + "\n";

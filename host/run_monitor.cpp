@@ -203,7 +203,10 @@ int RunMonitor::finish(const pc::ProgramEnd& end) {
       produced.kind = ending_ ? KindOf(*ending_) : EndKind::Exit;
       break;
   }
-  if (config_.writer) config_.writer->end(produced);
+  // The file format knows five ends; a program that exits with a code before its frame loop
+  // (graphics that cannot start: exit code 1) is none of them, so its recording has no end
+  // line, as a recording cut short.
+  if (config_.writer && produced.kind != EndKind::Exit) config_.writer->end(produced);
 
   if (!difference_.empty()) return 3;
   if (stoppedFromOutside || stopReason_ == StopReason::Signal ||

@@ -17,8 +17,9 @@ namespace host {
 // when a sound effect ends during a retrace, the first wait returns at once on a retrace that
 // started before the sprites were there. Hence: the screen of frame N is the window at the last
 // retrace start between the frame's beginning and its end. A frame that the program's end cuts
-// short (the level caption, game over, a run-time stop) is shown as the window stands at that
-// end, which is what stays on the monitor while the program waits or goes.
+// short (the level caption, game over, a run-time stop) is shown as the window stands when the
+// program leaves the graphics mode, or ends without leaving it: what stays on the monitor while
+// the program waits for its last key or line.
 
 ScreenCapture::ScreenCapture(std::vector<ScreenAt> screens)
     : screens_(std::move(screens)), written_(screens_.size(), false) {}
@@ -42,9 +43,18 @@ void ScreenCapture::frameClosed(std::int64_t frame, bool completed) {
   if (completed && haveSnapshot_) {
     write(frame, pixels_.data(), palette_);
   } else {
-    const pc::Vga& vga = pc::CurrentMachine().vga();
-    write(frame, vga.window.data(), vga.palette);
+    pending_ = frame;
   }
+}
+
+void ScreenCapture::graphicsMode(bool on) {
+  if (!on) programEnded(pc::CurrentMachine().vga());
+}
+
+void ScreenCapture::programEnded(const pc::Vga& vga) {
+  if (!pending_) return;
+  write(pending_, vga.window.data(), vga.palette);
+  pending_ = 0;
 }
 
 void ScreenCapture::write(std::int64_t frame, const std::uint8_t* pixels,

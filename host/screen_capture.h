@@ -19,6 +19,9 @@ class ScreenCapture final : public pc::HostSeam, public FrameListener {
   void retrace(std::int64_t index, const pc::Vga& vga) override;
   void frameBegan(std::int64_t frame) override;
   void frameClosed(std::int64_t frame, bool completed) override;
+  void graphicsMode(bool on) override;
+  // The program has ended: a frame it cut short is shown as the window stands now.
+  void programEnded(const pc::Vga& vga);
 
   // Says on standard error which screens were not written (their frame never came, or the file
   // could not be written); returns false if there were any.
@@ -31,6 +34,7 @@ class ScreenCapture final : public pc::HostSeam, public FrameListener {
   std::vector<std::string> failures_;
   std::vector<bool> written_;
   bool wanted_ = false;
+  std::int64_t pending_ = 0;  // a cut-short frame whose screen waits for the program's end
   bool haveSnapshot_ = false;
   std::array<std::uint8_t, 64000> pixels_{};
   pc::Palette palette_{};

@@ -124,6 +124,7 @@ int RunSession(const Options& options, const Backend& backend) {
     } catch (const pc::Termination& termination) {
       exitCode = monitor.finish(termination.end);
     }
+    screens.programEnded(machine.vga());
     if (wav && !wav->finish(machine.now(), &error)) Say("--wav: " + error);
   }
 

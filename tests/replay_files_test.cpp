@@ -56,7 +56,9 @@ struct ReplayCase {
   std::function<void(const Replay&)> shows;
 };
 
-void PrintTo(const ReplayCase& c, std::ostream* os) { *os << c.file; }
+void PrintTo(const ReplayCase& c, std::ostream* os) {
+  *os << c.file;
+}
 
 const FrameLine& At(const Replay& r, std::int64_t frame) {
   const FrameLine* f = r.find(frame);

@@ -173,6 +173,24 @@ TEST_F(SessionTest, TheFirstDifferenceStopsThePlayBackNamingFrameAndField) {
   }
 }
 
+// How a test replay is brought up to date: its inputs played back unchecked, the trace kept.
+TEST_F(SessionTest, WithoutCheckingTheTraceHoldsWhatTheRunProduced) {
+  const fs::path recording = recordGame(100);
+  std::vector<std::string> changed = Lines(ReadFile(recording));
+  for (std::string& line : changed) {
+    const std::size_t at = line.find("\"lives\":5");
+    if (at != std::string::npos) line.replace(at, 9, "\"lives\":1");
+  }
+  WriteFile(file("stale.jsonl"), Join(changed));
+  Options o = Headless();
+  o.seed.reset();
+  o.replay = file("stale.jsonl");
+  o.noCheck = true;
+  o.trace = file("trace.jsonl");
+  EXPECT_EQ(run(o), 0) << said_;
+  EXPECT_TRUE(ReadFile(file("trace.jsonl")) == ReadFile(recording));
+}
+
 TEST_F(SessionTest, AMalformedReplayIsRefusedBeforeTheGameStarts) {
   const std::string header = "{\"splitshot\":\"replay\",\"version\":1}\n";
   struct Bad {
@@ -307,6 +325,29 @@ TEST_F(SessionTest, TheScreenOfAFrameShowsItsSprites) {
     // The harpoon or a ball may cover part of it.
     EXPECT_LT(wrong, playerSprite.width * playerSprite.height / 4);
   }
+}
+
+TEST_F(SessionTest, TheScreenOfTheLastFrameShowsTheLevelCaption) {
+  const fs::path replay = fs::path(SPLITSHOT_REPLAYS_DIR) / "level_cleared.jsonl";
+  std::string error;
+  const auto recorded = LoadReplay(replay, error);
+  ASSERT_TRUE(recorded) << error;
+  const std::int64_t last = recorded->frames.back().frame;
+  Options o = Headless();
+  o.seed.reset();  // the recording's
+  o.replay = replay;
+  o.screens = {{last - 1, file("before.png")}, {last, file("caption.png")}};
+  ASSERT_EQ(run(o), 0) << said_;
+  // The caption is drawn in the colour the last frame left, 1, across the middle of the screen.
+  auto captionPixels = [](const fs::path& png) {
+    const auto image = tests::ReadIndexedPng(png);
+    int count = 0;
+    for (int y = 85; y < 115 && image; ++y) {
+      for (int x = 40; x < 280; ++x) count += image->pixels[y * 320 + x] == 1;
+    }
+    return count;
+  };
+  EXPECT_GT(captionPixels(file("caption.png")), captionPixels(file("before.png")) + 300);
 }
 
 }  // namespace
