@@ -264,9 +264,11 @@ struct Foreseen {
            Centre() <= player + 60 + margin;
   }
   bool HitBy(int harpoonLeft, int tip) const {
-    const double c = x + width / 2;
-    return y >= tip - height && y <= tip + height + 10 && c >= harpoonLeft + 10 - width / 2 &&
-           c <= harpoonLeft + 10 + width / 2;
+    // The integer half width, as the game's harpoon test takes it.
+    const int hw = width / 2;
+    const double c = x + hw;
+    return y >= tip - height && y <= tip + height + 10 && c >= harpoonLeft + 10 - hw &&
+           c <= harpoonLeft + 10 + hw;
   }
 };
 

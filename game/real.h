@@ -16,6 +16,7 @@ struct Real {
   // Byte 5: fraction bits 32 to 38, and the sign in bit 7.
   std::array<std::uint8_t, 6> bytes{};
 
+  // NOLINTNEXTLINE(google-explicit-constructor): a Real reads as a number, as in the original
   operator long double() const { return Widen(bytes); }
   Real& operator=(long double value) {
     bytes = Narrow(value);

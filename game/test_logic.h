@@ -66,6 +66,8 @@ struct GameLogic : ::testing::Test {
     lives = 5;
   }
   ~GameLogic() override { runObserver = nullptr; }
+  GameLogic(const GameLogic&) = delete;
+  GameLogic& operator=(const GameLogic&) = delete;
   std::vector<std::string>& sounds() { return log.sounds; }
 
   TestMachine tm;

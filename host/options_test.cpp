@@ -13,7 +13,7 @@ std::vector<std::string_view> Split(std::string_view line) {
   while (!line.empty()) {
     const std::size_t space = line.find(' ');
     args.push_back(line.substr(0, space));
-    if (space == line.npos) break;
+    if (space == std::string_view::npos) break;
     line.remove_prefix(space + 1);
   }
   return args;

@@ -46,7 +46,7 @@ BENCHMARK(BM_HeadlessFrames)->Arg(0)->Arg(2000)->Unit(benchmark::kMillisecond);
 // A 20,000-frame game of the scripted player that only dodges and takes the shield, recorded once.
 const std::filesystem::path& LongRecording() {
   static const std::filesystem::path file = [] {
-    const auto path = std::filesystem::temp_directory_path() / "splitshot_bench_20000.jsonl";
+    auto path = std::filesystem::temp_directory_path() / "splitshot_bench_20000.jsonl";
     Options o = Headless();
     o.frames = 20000;
     o.record = path;

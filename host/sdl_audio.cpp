@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "host/sdl_quiet_stderr.h"
+
 namespace host {
 
 namespace {
@@ -10,15 +12,19 @@ namespace {
 constexpr int kWantedSamples = 256;  // 5.3 ms a buffer at 48 kHz
 // Tone changes reach the callback from the machine's thread, which may be a little behind the
 // wall clock; sound is made this much later than the buffer's length requires.
-constexpr pc::Nanos kMargin = 4'000'000;
-// Further off than this, the sound jumps to where it should be instead of drifting back.
-constexpr pc::Nanos kResync = 40'000'000;
+constexpr pc::Nanos kMargin = 5'000'000;
+// How far the sound may stray from its time before it is put back.
+constexpr pc::Nanos kSlack = 2'000'000;
 constexpr std::size_t kMaxLags = 1 << 16;
 
 }  // namespace
 
 Audio::Audio(double amplitude) : synth_(SpeakerSynth::kDefaultSampleRate, amplitude) {
+  // The sound libraries under SDL write their own complaints while SDL looks for a device; the
+  // one line below says all of it.
+  QuietStandardError quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    quiet.end();
     std::fprintf(stderr, "splitshot: no sound (%s); playing silent\n", SDL_GetError());
     return;
   }
@@ -31,6 +37,7 @@ Audio::Audio(double amplitude) : synth_(SpeakerSynth::kDefaultSampleRate, amplit
   want.userdata = this;
   SDL_AudioSpec have{};
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  quiet.end();
   if (device_ == 0) {
     std::fprintf(stderr, "splitshot: no sound (%s); playing silent\n", SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -70,36 +77,24 @@ void Audio::Callback(void* self, Uint8* stream, int bytes) {
 void Audio::fill(std::int16_t* out, std::size_t count) {
   std::fill(out, out + count, 0);
   if (!started_) return;
-  const pc::Nanos now =
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - epoch_)
-          .count();
+  const pc::Nanos now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now() - epoch_)
+                            .count();
+  // Sound is made for the machine time `lead_` before now. An output whose clock runs fast gets
+  // its surplus as a held level, one that runs slow (or stalled) has the sound it missed left out.
   const std::int64_t wanted = synth_.sampleAtOrAfter(now - lead_);
   const std::int64_t off = synth_.position() - wanted;
-  const std::int64_t resync = synth_.sampleAtOrAfter(kResync);
-  bool hold = false;  // make one sample fewer and say the first twice
-  if (!synced_ || off < -resync) {
-    // First sound, or the output stalled: leave out what is late.
-    if (off < 0) synth_.skip(static_cast<std::size_t>(-off));
+  const std::int64_t slack = synth_.sampleAtOrAfter(kSlack);
+  std::size_t make = count;
+  if (!synced_ || off < -slack) {
+    const std::int64_t late = synced_ ? -off - slack / 2 : -off;
+    if (late > 0) synth_.skip(static_cast<std::size_t>(late));
     synced_ = true;
-    drift_ = 0;
-  } else if (off > resync) {
-    // The output ran ahead of the wall clock: wait for it in silence.
-    return;
-  } else {
-    // The output's clock and the wall clock drift apart slowly: a sample dropped or held now and
-    // then keeps them together, unheard.
-    drift_ = 0.95 * drift_ + 0.05 * static_cast<double>(off);
-    if (drift_ < -48) {
-      synth_.skip(1);
-      drift_ += 1;
-    } else if (drift_ > 48 && count > 1) {
-      hold = true;
-      drift_ -= 1;
-    }
+  } else if (off > slack) {
+    make = count - std::min<std::size_t>(count, static_cast<std::size_t>(off - slack / 2));
   }
 
-  const pc::Nanos end =
-      synth_.timeOfSample(synth_.position() + static_cast<std::int64_t>(count - hold));
+  const pc::Nanos end = synth_.timeOfSample(synth_.position() + static_cast<std::int64_t>(make));
   {
     std::lock_guard lock(mutex_);
     const auto due = std::partition_point(changes_.begin(), changes_.end(),
@@ -108,9 +103,17 @@ void Audio::fill(std::int16_t* out, std::size_t count) {
     changes_.erase(changes_.begin(), due);
     if (lags_.size() < kMaxLags) lags_.push_back(now - synth_.timeOfSample(synth_.position()));
   }
-  for (const Change& c : taken_) synth_.tone(c.time, c.hz);
-  synth_.render(out + hold, count - hold);
-  if (hold) out[0] = out[1];
+  const pc::Nanos start = synth_.timeOfSample(synth_.position());
+  for (const Change& c : taken_) {
+    if (c.time < start) {
+      ++lateChanges_;
+      maxLate_ = std::max<pc::Nanos>(maxLate_, start - c.time);
+    }
+    synth_.tone(c.time, c.hz);
+  }
+  synth_.render(out, make);
+  std::fill(out + make, out + count, make > 0 ? out[make - 1] : last_);
+  last_ = out[count - 1];
 }
 
 std::vector<pc::Nanos> Audio::handOverLags() const {
@@ -123,6 +126,8 @@ std::vector<pc::Nanos> Audio::handOverLags() const {
   return lags;
 }
 
-pc::Nanos Audio::bufferTime() const { return synth_.timeOfSample(bufferSamples_); }
+pc::Nanos Audio::bufferTime() const {
+  return synth_.timeOfSample(bufferSamples_);
+}
 
 }  // namespace host

@@ -32,6 +32,9 @@ class Audio final : public SpeakerSink {
   // (nanoseconds, sorted), and the output's own buffer, which comes on top.
   std::vector<pc::Nanos> handOverLags() const;
   pc::Nanos bufferTime() const;
+  // Tone changes that came after their time had been played, and sounded late.
+  std::int64_t lateChanges() const { return lateChanges_; }
+  pc::Nanos latestChange() const { return maxLate_; }
 
  private:
   struct Change {
@@ -48,7 +51,9 @@ class Audio final : public SpeakerSink {
   std::atomic<bool> started_{false};
   std::chrono::steady_clock::time_point epoch_;
   bool synced_ = false;
-  double drift_ = 0;  // smoothed distance from where the sound should be, in samples
+  std::int16_t last_ = 0;  // the last sample handed over
+  std::atomic<std::int64_t> lateChanges_{0};
+  std::atomic<pc::Nanos> maxLate_{0};
 
   mutable std::mutex mutex_;  // guards the changes and the lags
   std::vector<Change> changes_;

@@ -16,8 +16,8 @@ struct Rect {
 };
 
 struct ScaleOptions {
-  bool aspect = true;          // the picture at 4:3, as on the monitor it was made for
-  bool integerOnly = false;    // whole multiples of the pixel only, smaller if need be
+  bool aspect = true;        // the picture at 4:3, as on the monitor it was made for
+  bool integerOnly = false;  // whole multiples of the pixel only, smaller if need be
 };
 
 struct PictureLayout {

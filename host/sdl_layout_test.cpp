@@ -43,7 +43,7 @@ TEST(Layout, IntegerScalingUsesWholeMultiplesOnly) {
     Rect dest;
   };
   const Case cases[] = {
-      {{1600, 1200}, true, {0, 0, 1600, 1200}},    // 5 x 6: 4:3 exactly
+      {{1600, 1200}, true, {0, 0, 1600, 1200}},     // 5 x 6: 4:3 exactly
       {{1920, 1080}, true, {320, 40, 1280, 1000}},  // 4 x 5
       {{1000, 800}, true, {20, 0, 960, 800}},       // 3 x 4
       {{700, 500}, true, {30, 50, 640, 400}},       // 2 x 2

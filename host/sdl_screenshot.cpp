@@ -57,7 +57,8 @@ std::optional<std::filesystem::path> SaveScreenshot(const std::filesystem::path&
     std::vector<std::uint8_t> shot(kShotWidth * kShotHeight);
     for (int y = 0; y < kShotHeight; ++y) {
       const std::uint8_t* from = &text[y * kTextHeight / kShotHeight * kTextWidth];
-      for (int x = 0; x < kShotWidth; ++x) shot[y * kShotWidth + x] = from[x * kTextWidth / kShotWidth];
+      for (int x = 0; x < kShotWidth; ++x)
+        shot[y * kShotWidth + x] = from[x * kTextWidth / kShotWidth];
     }
     ok = WriteIndexedPng(*path, kShotWidth, kShotHeight, shot, PaletteTo8Bit(pc::DefaultPalette()),
                          1, 1, &error);

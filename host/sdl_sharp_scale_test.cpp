@@ -42,8 +42,8 @@ std::vector<std::uint32_t> Reference(const std::vector<std::uint8_t>& src, Size 
     const auto [y0, y1, fy] =
         pre.h == dest.h ? std::tuple{y, y, 0.0} : sample((y + 0.5) * pre.h / dest.h - 0.5, pre.h);
     for (int x = 0; x < dest.w; ++x) {
-      const auto [x0, x1, fx] = pre.w == dest.w ? std::tuple{x, x, 0.0}
-                                                : sample((x + 0.5) * pre.w / dest.w - 0.5, pre.w);
+      const auto [x0, x1, fx] =
+          pre.w == dest.w ? std::tuple{x, x, 0.0} : sample((x + 0.5) * pre.w / dest.w - 0.5, pre.w);
       std::uint32_t c = kBlack;
       for (int k = 0; k < 3; ++k) {
         auto at = [&](int yy, int xx) { return big[(yy * pre.w + xx) * 3 + k]; };
@@ -59,16 +59,18 @@ std::vector<std::uint32_t> Reference(const std::vector<std::uint8_t>& src, Size 
 
 int ChannelDistance(std::uint32_t a, std::uint32_t b) {
   int d = 0;
-  for (int k = 0; k < 24; k += 8) d = std::max(d, std::abs(int((a >> k) & 0xFF) - int((b >> k) & 0xFF)));
+  for (int k = 0; k < 24; k += 8)
+    d = std::max(d, std::abs(int((a >> k) & 0xFF) - int((b >> k) & 0xFF)));
   return d;
 }
 
 TEST(SharpScale, MatchesTheTwoStepsDoneSlowly) {
   const Size src{32, 20};
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(src.w * src.h));
-  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7919 % 251);
-  for (Size area : {Size{96, 72}, Size{200, 150}, Size{64, 40}, Size{100, 100}, Size{20, 15},
-                    Size{333, 201}}) {
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = static_cast<std::uint8_t>(i * 7919 % 251);
+  for (Size area :
+       {Size{96, 72}, Size{200, 150}, Size{64, 40}, Size{100, 100}, Size{20, 15}, Size{333, 201}}) {
     for (bool integerOnly : {false, true}) {
       SCOPED_TRACE(testing::Message() << area.w << "x" << area.h << " integer " << integerOnly);
       const auto layout = LayOut(src, DisplayShape(src, true), area, {true, integerOnly});

@@ -39,15 +39,16 @@ std::unique_ptr<Video> Video::Open(const VideoSettings& settings, std::string& e
   const Size size = InitialWindowSize(shape, settings.scale.value_or(0), desktop);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  SDL_Window* window = SDL_CreateWindow("splitshot", SDL_WINDOWPOS_CENTERED,
-                                        SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
+  SDL_Window* window = SDL_CreateWindow("splitshot", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        size.w, size.h, flags);
   if (!window) {
     error = SDL_GetError();
     return nullptr;
   }
   // With vsync, so that a picture is never shown half drawn.
   SDL_Renderer* renderer = SDL_CreateRenderer(
-      window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+      window, -1,
+      SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
   if (renderer && RendersInSoftware(renderer)) {
     SDL_DestroyRenderer(renderer);
     renderer = nullptr;
@@ -150,9 +151,10 @@ void Video::redrawSurface(bool whole) {
   const Size area{surface->w, surface->h};
   // Rows of the picture that differ from what the surface shows.
   std::vector<bool> changed;
-  const bool partial = !whole && haveScreen_ && surfaceValid_ && surface->pixels == surfacePixels_ &&
-                       area == surfaceArea_ && sourceSize_ == surfaceSource_ &&
-                       colors_ == surfaceColors_ && surfaceIndices_.size() == indices_.size();
+  const bool partial = !whole && haveScreen_ && surfaceValid_ &&
+                       surface->pixels == surfacePixels_ && area == surfaceArea_ &&
+                       sourceSize_ == surfaceSource_ && colors_ == surfaceColors_ &&
+                       surfaceIndices_.size() == indices_.size();
   if (partial) {
     changed.resize(static_cast<std::size_t>(sourceSize_.h));
     const auto w = static_cast<std::size_t>(sourceSize_.w);

@@ -39,17 +39,16 @@ class Video {
 
  private:
   Video(const VideoSettings& settings, SDL_Window* window, SDL_Renderer* renderer);
-  bool ensureTexture(SDL_Texture*& texture, Size& have, Size want, int access,
-                     SDL_ScaleMode mode);
+  bool ensureTexture(SDL_Texture*& texture, Size& have, Size want, int access, SDL_ScaleMode mode);
   void redraw(bool whole);
   void redrawTextures();
   void redrawSurface(bool whole);
 
   VideoSettings settings_;
   SDL_Window* window_;
-  SDL_Renderer* renderer_;  // none: drawn on the CPU into the window's surface
+  SDL_Renderer* renderer_;         // none: drawn on the CPU into the window's surface
   SDL_Texture* source_ = nullptr;  // the picture, one texel a pixel
-  Size sourceSize_;         // the picture shown
+  Size sourceSize_;                // the picture shown
   Size sourceTextureSize_;
   SDL_Texture* scaled_ = nullptr;  // the picture in whole multiples
   Size scaledSize_;

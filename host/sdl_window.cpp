@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "host/sdl_audio.h"
 #include "host/sdl_input.h"
 #include "host/sdl_machine_link.h"
+#include "host/sdl_quiet_stderr.h"
 #include "host/sdl_screenshot.h"
 #include "host/sdl_video.h"
 #include "host/sdl_window_seam.h"
@@ -80,9 +82,10 @@ void WindowStats::report(double wallSeconds, double cpuSeconds, const Audio* aud
     intervals.push_back(ms);
   }
   std::sort(intervals.begin(), intervals.end());
-  const double frame = 2 * static_cast<double>(pc::RetraceTiming::retraceStart(1) -
-                                               pc::RetraceTiming::retraceStart(0)) /
-                       1e6;
+  const double frame =
+      2 *
+      static_cast<double>(pc::RetraceTiming::retraceStart(1) - pc::RetraceTiming::retraceStart(0)) /
+      1e6;
   for (double ms : intervals) deviations.push_back(std::abs(ms - frame));
   std::sort(deviations.begin(), deviations.end());
   const auto single = std::count_if(intervals.begin(), intervals.end(),
@@ -99,28 +102,43 @@ void WindowStats::report(double wallSeconds, double cpuSeconds, const Audio* aud
     const double buffer = static_cast<double>(audio->bufferTime()) / 1e6;
     std::fprintf(stderr,
                  "audio: %zu buffers of %.2f ms; machine time to hand-over p50 %.2f p99 %.2f max "
-                 "%.2f ms; heard after about p99 + one buffer = %.2f ms\n",
+                 "%.2f ms; heard after about p99 + one buffer = %.2f ms; %lld tone changes late, "
+                 "by up to %.2f ms\n",
                  lags.size(), buffer, Percentile(lags, 0.5), Percentile(lags, 0.99),
-                 lags.empty() ? 0 : lags.back(), Percentile(lags, 0.99) + buffer);
+                 lags.empty() ? 0 : lags.back(), Percentile(lags, 0.99) + buffer,
+                 static_cast<long long>(audio->lateChanges()),
+                 static_cast<double>(audio->latestChange()) / 1e6);
   }
+}
+
+// Without a display SDL falls back on drivers that show nothing; only asked for by name do they
+// count as one.
+bool HasDisplay() {
+  if (std::getenv("SDL_VIDEODRIVER")) return true;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver) return false;
+  for (const char* none : {"offscreen", "dummy", "evdev"}) {
+    if (std::strcmp(driver, none) == 0) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 int RunWindowed(const Options& options) {
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+  QuietStandardError quiet;
+  const bool started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+  quiet.end();
+  SdlScope sdl;
+  if (!started || !HasDisplay()) {
     std::fprintf(stderr,
-                 "splitshot: cannot open a window: %s\n"
-                 "splitshot: is there a display? --headless runs without one\n",
-                 SDL_GetError());
-    SDL_Quit();
+                 "splitshot: no display to open a window on%s%s; --headless runs without one\n",
+                 started ? "" : ": ", started ? "" : SDL_GetError());
     return 1;
   }
-  SdlScope sdl;
   std::string error;
-  auto video = Video::Open({options.fullscreen, options.scale, !options.noAspect,
-                            options.integerScaling},
-                           error);
+  auto video = Video::Open(
+      {options.fullscreen, options.scale, !options.noAspect, options.integerScaling}, error);
   if (!video) {
     std::fprintf(stderr, "splitshot: cannot open a window: %s\n", error.c_str());
     return 1;
@@ -212,7 +230,8 @@ int RunWindowed(const Options& options) {
   for (bool running = true; running;) {
     int timeout = -1;
     if (const auto due = input.repeatDue()) {
-      timeout = static_cast<int>(std::clamp<std::int64_t>((*due - NowNs()) / 1'000'000 + 1, 0, 1000));
+      timeout =
+          static_cast<int>(std::clamp<std::int64_t>((*due - NowNs()) / 1'000'000 + 1, 0, 1000));
     }
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, timeout)) {

@@ -78,7 +78,9 @@ std::int64_t SpeakerSynth::sampleAtOrAfter(pc::Nanos t) const {
   return whole + (t % kNanosPerSecond * sampleRate_ + kNanosPerSecond - 1) / kNanosPerSecond;
 }
 
-pc::Nanos SpeakerSynth::delay() const { return timeOfSample(kHalfWidth); }
+pc::Nanos SpeakerSynth::delay() const {
+  return timeOfSample(kHalfWidth);
+}
 
 std::int64_t SpeakerSynth::tickAt(pc::Nanos t) const {
   if (t <= 0) return 0;
@@ -165,8 +167,8 @@ void SpeakerSynth::render(std::int16_t* out, std::size_t count) {
       extent_ = 0;
     } else {
       const auto first = deltas_.begin();
-      std::copy(first + static_cast<std::ptrdiff_t>(n), first + static_cast<std::ptrdiff_t>(extent_),
-                first);
+      std::copy(first + static_cast<std::ptrdiff_t>(n),
+                first + static_cast<std::ptrdiff_t>(extent_), first);
       std::fill(first + static_cast<std::ptrdiff_t>(extent_ - n),
                 first + static_cast<std::ptrdiff_t>(extent_), 0.0f);
       extent_ -= n;
@@ -176,6 +178,8 @@ void SpeakerSynth::render(std::int16_t* out, std::size_t count) {
   }
 }
 
-void SpeakerSynth::skip(std::size_t count) { render(nullptr, count); }
+void SpeakerSynth::skip(std::size_t count) {
+  render(nullptr, count);
+}
 
 }  // namespace host

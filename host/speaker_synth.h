@@ -65,10 +65,10 @@ class SpeakerSynth {
 
   // The timer and the speaker gate.
   bool on_ = false;
-  bool high_ = false;          // the speaker's level; low while off
-  std::int64_t count_ = 0;     // the count in force
-  std::int64_t pending_ = 0;   // a count written while sounding, loaded at the next edge (0: none)
-  std::int64_t nextEdge_ = 0;  // the tick of the next output change while on
+  bool high_ = false;           // the speaker's level; low while off
+  std::int64_t count_ = 0;      // the count in force
+  std::int64_t pending_ = 0;    // a count written while sounding, loaded at the next edge (0: none)
+  std::int64_t nextEdge_ = 0;   // the tick of the next output change while on
   std::int64_t timerTick_ = 0;  // the timer has been run up to this tick
 
   // Band-limited level changes, one slot per sample from position_, and their running sum.

@@ -37,11 +37,13 @@ std::vector<std::int16_t> Render(const std::vector<ToneChange>& changes, double 
   return out;
 }
 
-std::size_t At(double seconds) { return static_cast<std::size_t>(seconds * kRate); }
+std::size_t At(double seconds) {
+  return static_cast<std::size_t>(seconds * kRate);
+}
 
 // Times (in seconds) at which the signal crosses zero going up (or down), between two indices.
-std::vector<double> Crossings(const std::vector<std::int16_t>& s, std::size_t from,
-                              std::size_t to, bool rising) {
+std::vector<double> Crossings(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to,
+                              bool rising) {
   std::vector<double> times;
   for (std::size_t i = from + 1; i < to; ++i) {
     const double a = s[i - 1], b = s[i];
@@ -127,8 +129,8 @@ TEST(SpeakerSynth, HighTonesDoNotFoldBackIntoAudibleFrequencies) {
 
 TEST(SpeakerSynth, OutputDoesNotDependOnHowItIsCut) {
   const std::vector<ToneChange> changes = {
-      {3 * kMs, 523}, {40 * kMs, 1200}, {40 * kMs + 80'000, 1300}, {41 * kMs, 0},
-      {60 * kMs, 19}, {90 * kMs, 30000}, {91 * kMs, 0}};
+      {3 * kMs, 523},    {40 * kMs, 1200}, {40 * kMs + 80'000, 1300}, {41 * kMs, 0}, {60 * kMs, 19},
+      {90 * kMs, 30000}, {91 * kMs, 0}};
   const auto whole = Render(changes, 0.15, 1 << 20);
   for (std::size_t block : {1, 7, 480, 1024, 5000}) {
     SCOPED_TRACE(block);

@@ -39,7 +39,9 @@ void SetError(std::string* error, const std::string& what) {
 
 }  // namespace
 
-WavWriter::~WavWriter() { close(); }
+WavWriter::~WavWriter() {
+  close();
+}
 
 bool WavWriter::open(const std::filesystem::path& file, int sampleRate, std::string* error) {
   close();

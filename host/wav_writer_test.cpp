@@ -24,11 +24,9 @@ std::vector<std::uint8_t> ReadAll(const std::filesystem::path& file) {
 
 class WavTest : public ::testing::Test {
  protected:
-  std::filesystem::path file_ = std::filesystem::path(::testing::TempDir()) /
-                                (std::string(::testing::UnitTest::GetInstance()
-                                                 ->current_test_info()
-                                                 ->name()) +
-                                 ".wav");
+  std::filesystem::path file_ =
+      std::filesystem::path(::testing::TempDir()) /
+      (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".wav");
   void TearDown() override { std::filesystem::remove(file_); }
 };
 

@@ -23,7 +23,9 @@ std::int64_t SteadyNanos() {
 }
 
 // The text mode's cursor blinks on for 8 frames and off for 8.
-bool CursorOn(std::int64_t retrace) { return (retrace >> 3 & 1) == 0; }
+bool CursorOn(std::int64_t retrace) {
+  return (retrace >> 3 & 1) == 0;
+}
 
 }  // namespace
 
@@ -32,9 +34,8 @@ WebBackend::WebBackend(const Options& options)
 
 void WebBackend::attach(pc::Machine& machine) {
   machine_ = &machine;
-  machine.setSleepFunction([this](std::chrono::steady_clock::time_point until) {
-    sleepUntil(until);
-  });
+  machine.setSleepFunction(
+      [this](std::chrono::steady_clock::time_point until) { sleepUntil(until); });
   present();
 }
 
@@ -55,7 +56,9 @@ void WebBackend::present() {
   PagePresent(screen_.pixels(), screen_.width(), screen_.height());
 }
 
-void WebBackend::speaker(pc::Nanos time, std::uint16_t hz) { speaker_.tone(time, hz); }
+void WebBackend::speaker(pc::Nanos time, std::uint16_t hz) {
+  speaker_.tone(time, hz);
+}
 
 void WebBackend::graphicsMode(bool on) {
   graphics_ = on;

@@ -4,6 +4,7 @@
 #include <emscripten.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,12 +20,7 @@ host::WebBackend* current = nullptr;
 int audioRate = 0;
 char keyCode[32];
 
-}  // namespace
-
-extern "C" {
-
-// `args`: the command line, one argument a line.
-EMSCRIPTEN_KEEPALIVE int web_run(const char* args) {
+std::optional<host::Options> OptionsOf(const char* args) {
   std::vector<std::string> words;
   for (std::string_view rest = args; !rest.empty();) {
     const std::size_t end = rest.find('\n');
@@ -36,10 +32,20 @@ EMSCRIPTEN_KEEPALIVE int web_run(const char* args) {
   auto options = host::ParseOptions(views, error);
   if (!options) {
     std::fprintf(stderr, "splitshot: %s\n", error.c_str());
-    return 2;
+    return std::nullopt;
   }
   if (!options->dir) options->dir = "/data";  // the data folder packed into the page
+  return options;
+}
 
+}  // namespace
+
+extern "C" {
+
+// `args`: the command line, one argument a line.
+EMSCRIPTEN_KEEPALIVE int web_run(const char* args) {
+  auto options = OptionsOf(args);
+  if (!options) return 2;
   host::WebBackend backend(*options);
   host::Backend session;
   session.pacing = pc::Pacing::Real;
@@ -56,12 +62,22 @@ EMSCRIPTEN_KEEPALIVE int web_run(const char* args) {
   return exitCode;
 }
 
+// The same program headless, in simulated time, with no input but a replay's: the web build's
+// arithmetic, run by node over whole recorded games (web/test/replays_check.mjs).
+EMSCRIPTEN_KEEPALIVE int web_run_simulated(const char* args) {
+  auto options = OptionsOf(args);
+  if (!options) return 2;
+  return host::RunSession(*options, host::Backend{});
+}
+
 EMSCRIPTEN_KEEPALIVE void web_stop() {
   if (current) current->stop();
 }
 
 // Where the page writes a key's code (NUL-terminated ASCII) before calling web_key.
-EMSCRIPTEN_KEEPALIVE char* web_key_code() { return keyCode; }
+EMSCRIPTEN_KEEPALIVE char* web_key_code() {
+  return keyCode;
+}
 
 EMSCRIPTEN_KEEPALIVE void web_key(int down, int typed) {
   keyCode[sizeof keyCode - 1] = 0;

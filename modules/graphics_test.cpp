@@ -50,7 +50,7 @@ std::string ConsoleRow(pc::Machine& m, int row) {
   const auto& cells = m.textScreen().cells;
   std::string text(cells.begin() + row * pc::TextScreen::kColumns,
                    cells.begin() + (row + 1) * pc::TextScreen::kColumns);
-  text.erase(text.find_last_not_of(" ") + 1);
+  text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }
 

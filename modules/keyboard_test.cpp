@@ -17,7 +17,7 @@ struct Keyboard : ::testing::Test {
     InstallKeyboard();
   }
   // Delivers key bytes as the keyboard sends them; the next interrupt point runs the handler.
-  void Send(std::vector<std::uint8_t> codes) {
+  void Send(const std::vector<std::uint8_t>& codes) {
     for (std::uint8_t code : codes)
       tm.machine.pushEvent({0, pc::HostEvent::Kind::ScanCode, code, true});
     tm.machine.interruptPoint();

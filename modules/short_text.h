@@ -14,7 +14,8 @@ struct ShortText {
   std::uint8_t length = 0;
 
   ShortText() = default;
-  ShortText(std::string_view text) { Append(text); }  // NOLINT: reads like a string literal
+  // NOLINTNEXTLINE(google-explicit-constructor): reads like a string literal
+  ShortText(std::string_view text) { Append(text); }
   // Characters past the capacity are cut off.
   ShortText& Append(std::string_view text) {
     const std::size_t n = std::min(text.size(), kCapacity - length);
@@ -23,6 +24,7 @@ struct ShortText {
     return *this;
   }
   std::string_view view() const { return {chars.data(), length}; }
+  // NOLINTNEXTLINE(google-explicit-constructor): passes wherever a string is read
   operator std::string_view() const { return view(); }
 };
 

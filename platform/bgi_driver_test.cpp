@@ -39,7 +39,7 @@ TEST(BgiDriverFile, EveryShortenedOrChangedFileIsRefused) {
     for (std::uint8_t bit = 1; bit != 0; bit = static_cast<std::uint8_t>(bit << 1)) {
       auto changed = bytes;
       changed[at] ^= bit;
-      EXPECT_FALSE(ParseBgiDriver(changed)) << "byte " << at << " bit " << int(bit);
+      EXPECT_FALSE(ParseBgiDriver(changed)) << "byte " << at << " bit " << static_cast<int>(bit);
     }
   }
   EXPECT_FALSE(ParseBgiDriver(DataFileBytes("SANS.CHR"))) << "a font is not a driver";

@@ -19,7 +19,7 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 // The entry of `folder` named `component`, exactly or else ignoring case.
 std::filesystem::path FindEntry(const std::filesystem::path& folder, const std::string& component) {
   std::error_code ec;
-  const std::filesystem::path exact = folder / component;
+  std::filesystem::path exact = folder / component;
   if (std::filesystem::exists(std::filesystem::symlink_status(exact, ec))) return exact;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
     if (SameIgnoringCase(entry.path().filename().string(), component)) return entry.path();

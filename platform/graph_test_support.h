@@ -76,6 +76,8 @@ class ScratchFolder {
     std::filesystem::create_directories(path_);
   }
   ~ScratchFolder() { std::filesystem::remove_all(path_); }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
   const std::filesystem::path& path() const { return path_; }
   void write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
     std::filesystem::create_directories((path_ / name).parent_path());

@@ -63,7 +63,7 @@ TEST(GraphText, StrokedFontGrowsByTheClassicFactors) {
   const auto& font = *base.state.sans;
   double units = 0;
   for (char c : kLevelCaption) units += font.glyphs[static_cast<std::uint8_t>(c)].width;
-  const double perUnit = double(font.scaleNum) / font.scaleDen;
+  const double perUnit = static_cast<double>(font.scaleNum) / font.scaleDen;
   for (const auto& f : factors) {
     Mode0 m;
     SetTextStyle(m.state, kData, graph::SansSerifFont, graph::HorizDir, f.size);

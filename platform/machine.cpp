@@ -83,6 +83,8 @@ void Machine::deliver(const HostEvent& event) {
         bool& flag;
         explicit InterruptScope(bool& f) : flag(f) { flag = true; }
         ~InterruptScope() { flag = false; }
+        InterruptScope(const InterruptScope&) = delete;
+        InterruptScope& operator=(const InterruptScope&) = delete;
       } scope(inInterrupt_);
       CallInterrupt(keyboard_.vector9);
       break;

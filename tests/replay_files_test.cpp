@@ -174,6 +174,24 @@ std::vector<ReplayCase> Cases() {
                      EXPECT_EQ(r.end->exit, 205);
                      EXPECT_GT(RealAt(r.frames.back(), kStepSize), 1e15L);
                    }});
+  // Made by bad_input/make_extreme_replays.sh; the end of each run is checked further in
+  // bad_input/extreme_play_test.cpp.
+  cases.push_back({"extreme_plus.jsonl", EndKind::Error, [](const Replay& r) {
+                     // The left arrow's step stepSize x 30 leaves the 32-bit range.
+                     EXPECT_EQ(r.end->error, 207);
+                     EXPECT_EQ(r.end->exit, 207);
+                     const FrameLine& last = r.frames.back();
+                     EXPECT_EQ(*last.inputs[0], true);
+                     EXPECT_GT(RealAt(last, kStepSize) * 30, 2147483647.5L);
+                     EXPECT_LT(RealAt(At(r, last.frame - 1), kStepSize) * 30, 2147483647.5L);
+                   }});
+  cases.push_back({"extreme_minus.jsonl", EndKind::Error, [](const Replay& r) {
+                     // stepSize is stored as 0, and the bonus time-out divides by it.
+                     EXPECT_EQ(r.end->error, 200);
+                     EXPECT_EQ(r.end->exit, 200);
+                     EXPECT_EQ(RealAt(r.frames.back(), kStepSize), 0.0L);
+                     EXPECT_GT(RealAt(At(r, r.frames.back().frame - 1), kStepSize), 0.0L);
+                   }});
   return cases;
 }
 

@@ -18,8 +18,10 @@
   const page = (window.splitshotPage = {
     graphics: false,
     frames: 0,
+    loudest: 0,  // the largest sample the speaker has made
     exitCode: null,
     running: false,
+    sound: () => (audio ? audio.state : 'off'),
     readFile: (path) => program.FS.readFile(path, { encoding: 'utf8' }),
     playReplay: (bytes) => playReplay(bytes),
   });
@@ -118,6 +120,7 @@
       const out = event.outputBuffer.getChannelData(0);
       const at = program._web_audio_render(out.length) >> 2;
       out.set(program.HEAPF32.subarray(at, at + out.length));
+      for (const sample of out) page.loudest = Math.max(page.loudest, Math.abs(sample));
     };
     node.connect(audio.destination);
     audio.resume();

@@ -1,0 +1,272 @@
+#include "tests/bad_input/bad_inputs.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "platform/bgi_driver.h"
+#include "platform/graph_data_file.h"
+#include "platform/stroked_font.h"
+
+namespace bad_input {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Read(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + file.string());
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void Write(const fs::path& file, const Bytes& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+void WriteText(const fs::path& file, const std::string& text) {
+  Write(file, Bytes(text.begin(), text.end()));
+}
+
+Bytes FirstBytes(const Bytes& bytes, std::size_t n) {
+  return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(n, bytes.size())));
+}
+
+// What is done to the file.
+using Damage = std::function<void(const fs::path& file)>;
+
+struct FileDamage {
+  std::string name;
+  Damage damage;
+};
+
+std::vector<FileDamage> PictureDamages() {
+  return {
+      {"missing", [](const fs::path& f) { fs::remove(f); }},
+      {"empty", [](const fs::path& f) { Write(f, {}); }},
+      {"one byte", [](const fs::path& f) { Write(f, FirstBytes(Read(f), 1)); }},
+      {"header only (4 bytes)", [](const fs::path& f) { Write(f, FirstBytes(Read(f), 4)); }},
+      {"header claiming 256 x 256, its own pixels after it",
+       [](const fs::path& f) {
+         Bytes b = Read(f);
+         b[0] = b[2] = 0xFF;
+         b[1] = b[3] = 0;
+         Write(f, b);
+       }},
+      {"70,000 bytes, longer than any buffer",
+       [](const fs::path& f) {
+         Bytes b = Read(f);
+         b.resize(70000, 0xA5);
+         Write(f, b);
+       }},
+      {"a directory",
+       [](const fs::path& f) {
+         fs::remove(f);
+         fs::create_directory(f);
+       }},
+      {"read-only (chmod a-w)",
+       [](const fs::path& f) {
+         fs::permissions(f, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                         fs::perm_options::remove);
+       }},
+  };
+}
+
+std::vector<FileDamage> DriverDamages() {
+  return {
+      {"missing", [](const fs::path& f) { fs::remove(f); }},
+      {"empty", [](const fs::path& f) { Write(f, {}); }},
+      {"foreign (the font file in its place)",
+       [](const fs::path& f) { fs::copy_file(f.parent_path() / "SANS.CHR", f, fs::copy_options::overwrite_existing); }},
+      {"truncated (its last byte cut off)",
+       [](const fs::path& f) {
+         const Bytes b = Read(f);
+         Write(f, FirstBytes(b, b.size() - 1));
+       }},
+      {"one byte changed",
+       [](const fs::path& f) {
+         Bytes b = Read(f);
+         b[b.size() / 2] ^= 0x01;
+         Write(f, b);
+       }},
+      {"a valid driver file whose mode 0 is 640 x 480",
+       [](const fs::path& f) {
+         pc::BgiDriver driver = *pc::ParseBgiDriver(Read(f));
+         driver.modes[0].width = 640;
+         driver.modes[0].height = 480;
+         Write(f, pc::SerializeBgiDriver(driver));
+       }},
+      {"a directory",
+       [](const fs::path& f) {
+         fs::remove(f);
+         fs::create_directory(f);
+       }},
+  };
+}
+
+std::vector<FileDamage> FontDamages() {
+  return {
+      {"missing", [](const fs::path& f) { fs::remove(f); }},
+      {"empty", [](const fs::path& f) { Write(f, {}); }},
+      {"truncated (the first half)",
+       [](const fs::path& f) {
+         const Bytes b = Read(f);
+         Write(f, FirstBytes(b, b.size() / 2));
+       }},
+      {"glyph data pointing outside the file (its last glyph claims 1,000 more points, the "
+       "check value made to match)",
+       [](const fs::path& f) {
+         // The body ends with the last glyph's points: its count of points, 3 bytes per point
+         // before them, is raised past the end of the file, and the check value made to match.
+         pc::StrokedFont font = *pc::ParseStrokedFont(Read(f));
+         int last = 255;
+         while (!font.glyphs[last].present) --last;
+         const std::size_t points = font.glyphs[last].strokes.size();
+         Bytes b = pc::SerializeStrokedFont(font);
+         const std::size_t at = b.size() - 4 - 3 * points - 2;
+         const std::size_t claimed = points + 1000;
+         b[at] = static_cast<std::uint8_t>(claimed);
+         b[at + 1] = static_cast<std::uint8_t>(claimed >> 8);
+         b.resize(b.size() - 4);
+         const std::uint32_t crc = pc::Crc32(b);
+         for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
+         Write(f, b);
+       }},
+      {"foreign (the driver file in its place)",
+       [](const fs::path& f) {
+         fs::copy_file(f.parent_path() / "SVGA256.BGI", f, fs::copy_options::overwrite_existing);
+       }},
+      {"a directory",
+       [](const fs::path& f) {
+         fs::remove(f);
+         fs::create_directory(f);
+       }},
+  };
+}
+
+void AddFileCases(std::vector<Case>& cases, const std::string& file,
+                  const std::vector<FileDamage>& damages) {
+  for (const FileDamage& d : damages) {
+    cases.push_back({"`" + file + "`", d.name,
+                     [file, damage = d.damage](const fs::path& work) {
+                       damage(work / "data" / file);
+                       return LevelArgs(work);
+                     },
+                     true});
+  }
+}
+
+const std::string kHeader = "{\"splitshot\":\"replay\",\"version\":1,\"seed\":1}\n";
+
+// A replay file case: the text of the file.
+Case ReplayCase(std::string damage, std::string text) {
+  return {"replay file", std::move(damage), [text = std::move(text)](const fs::path& work) {
+            WriteText(work / "replay.jsonl", text);
+            return std::vector<std::string>{"--headless", "--dir", (work / "data").string(),
+                                            "--replay", (work / "replay.jsonl").string()};
+          }};
+}
+
+// A command line case: the arguments after the program's name; "DIR" stands for the case's
+// folder.
+Case CommandLineCase(std::vector<std::string> args) {
+  std::string shown;
+  for (const std::string& a : args) shown += (shown.empty() ? "" : " ") + a;
+  return {"command line", "`" + shown + "`", [args = std::move(args)](const fs::path& work) {
+            std::vector<std::string> real = args;
+            for (std::string& a : real) {
+              if (const auto at = a.find("DIR"); at != std::string::npos) {
+                a.replace(at, 3, work.string());
+              }
+            }
+            return real;
+          }};
+}
+
+}  // namespace
+
+std::vector<std::string> LevelArgs(const fs::path& work) {
+  return {"--headless",
+          "--dir",
+          (work / "data").string(),
+          "--replay",
+          SPLITSHOT_REPLAYS_DIR "/level_cleared.jsonl",
+          "--no-check",
+          "--trace",
+          (work / "trace.jsonl").string()};
+}
+
+std::vector<Case> AllCases() {
+  std::vector<Case> cases;
+  cases.push_back({"(none)", "the data folder as built", LevelArgs, true});
+  for (const char* picture : {"resim2", "resim3", "resim4", "resim5", "resim6", "resim7", "resim8"}) {
+    AddFileCases(cases, picture, PictureDamages());
+  }
+  AddFileCases(cases, "SVGA256.BGI", DriverDamages());
+  AddFileCases(cases, "SANS.CHR", FontDamages());
+
+  const std::string frame = "{\"frame\":1,\"key\":0}\n";
+  cases.push_back(ReplayCase("empty", ""));
+  cases.push_back(ReplayCase("not JSON", "splitshot replay, version 1\n"));
+  cases.push_back(ReplayCase("a JSON array for its header", "[1,2,3]\n"));
+  cases.push_back(ReplayCase("cut off inside its header", "{\"splitshot\":\"replay\",\"vers"));
+  cases.push_back(ReplayCase("of version 2", "{\"splitshot\":\"replay\",\"version\":2}\n" + frame));
+  cases.push_back(ReplayCase("not a replay (\"splitshot\":\"trace\")",
+                             "{\"splitshot\":\"trace\",\"version\":1}\n"));
+  cases.push_back(ReplayCase("header only", kHeader));
+  cases.push_back(ReplayCase("frames out of order",
+                             kHeader + "{\"frame\":5}\n{\"frame\":3}\n"));
+  cases.push_back(ReplayCase("a frame repeated", kHeader + "{\"frame\":5}\n{\"frame\":5}\n"));
+  cases.push_back(ReplayCase("frame 0", kHeader + "{\"frame\":0}\n"));
+  cases.push_back(ReplayCase("a clock reading of 7 hex digits",
+                             kHeader + "{\"frame\":1,\"clock\":[\"4728C30\"]}\n"));
+  cases.push_back(ReplayCase("a Real of 13 hex digits",
+                             kHeader + "{\"frame\":1,\"state\":{\"stepSize\":\"7DCDCCCCCC4C0\"}}\n"));
+  cases.push_back(ReplayCase("a key code of 256", kHeader + "{\"frame\":1,\"key\":256}\n"));
+  cases.push_back(ReplayCase("an unknown sound",
+                             kHeader + "{\"frame\":1,\"sounds\":[\"Boom\"]}\n"));
+  cases.push_back(ReplayCase("a line after the end line",
+                             kHeader + "{\"end\":\"escape\",\"exit\":0}\n" + frame));
+  cases.push_back(ReplayCase("an empty line", kHeader + "\n" + frame));
+  cases.push_back({"replay file", "missing", [](const fs::path& work) {
+                     return std::vector<std::string>{"--headless", "--dir",
+                                                     (work / "data").string(), "--replay",
+                                                     (work / "nowhere.jsonl").string()};
+                   }});
+
+  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+           {"--bogus"},
+           {"play"},
+           {"-x"},
+           {"--headless", "--frames"},
+           {"--headless", "--frames", "lots"},
+           {"--headless", "--frames", "-1"},
+           {"--headless", "--frames", "99999999999999999999"},
+           {"--headless", "--frames=5", "--frames=6"},
+           {"--headless=yes"},
+           {"--headless", "--seed", "4294967296"},
+           {"--headless", "--time", "24:00:00"},
+           {"--headless", "--time", "12:00"},
+           {"--headless", "--screen-at", "0:first.png"},
+           {"--headless", "--screen-at", "5"},
+           {"--headless", "--volume", "101"},
+           {"--headless", "--scale", "0"},
+           {"--headless", "--dir", ""},
+           {"--headless", "--dir", "DIR/nowhere"},
+           {"--headless", "--trace", "DIR/t.jsonl"},
+           {"--headless", "--no-check"},
+           {"--headless", "--record", "DIR/r.jsonl", "--replay", "DIR/r.jsonl"},
+           {"--headless", "--record", "DIR/no/such/folder/r.jsonl"},
+       }) {
+    cases.push_back(CommandLineCase(std::move(args)));
+  }
+  return cases;
+}
+
+}  // namespace bad_input

@@ -1,0 +1,127 @@
+#include "tests/bad_input/measure.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "host/replay_file.h"
+#include "tests/bad_input/program_run.h"
+#include "tests/bad_input/screen_text.h"
+
+namespace bad_input {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kStartLine = "Palet hatasi var...";
+// "Bölüm 1 : BITTI" in code page 437.
+constexpr std::string_view kLevelCaption = "B\x94l\x81m 1 : BITTI";
+
+// A folder of its own for the case, with a copy of the data folder; removed with the object.
+class WorkFolder {
+ public:
+  WorkFolder() {
+    std::string pattern = (fs::temp_directory_path() / "splitshot_bad_input_XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a folder in /tmp");
+    path_ = pattern;
+    fs::copy(SPLITSHOT_DATA_DIR, path_ / "data", fs::copy_options::recursive);
+  }
+  ~WorkFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  WorkFolder(const WorkFolder&) = delete;
+  WorkFolder& operator=(const WorkFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+}
+
+// The disc of the smallest ball, drawn over the top-left corner after the pictures are loaded.
+bool OnDisc(int x, int y) {
+  return x >= 6 && x <= 14 && y >= 6 && y <= 14;
+}
+
+// The two bars, drawn in every frame.
+bool OnBars(int x, int y) {
+  return (x >= 100 && x <= 103 && y >= 50 && y <= 100) ||
+         (x >= 200 && x <= 300 && y >= 100 && y <= 103);
+}
+
+std::string EndText(const fs::path& trace) {
+  std::string error;
+  const auto replay = host::LoadReplay(trace, error);
+  if (!replay) return "";
+  if (!replay->end) return "no end line";
+  std::string text(host::EndName(replay->end->kind));
+  if (replay->end->error) text += " " + std::to_string(*replay->end->error);
+  if (replay->end->kind == host::EndKind::Exit && replay->end->exit) {
+    text += " " + std::to_string(*replay->end->exit);
+  }
+  return text;
+}
+
+std::string ScreenText(const WatchedRun& run, bool levelEnded) {
+  std::string text;
+  if (run.firstScreen) {
+    const std::string caption = ReadBuiltInText(*run.firstScreen, 0, 0, 16, OnDisc);
+    if (!caption.empty()) text = "caption \"" + caption + "\"";
+  }
+  if (levelEnded && run.lastScreen) {
+    // Centred on (159, 99): in the built-in font 15 cells of 8 x 8 from (99, 95).
+    std::string level;
+    if (ReadBuiltInText(*run.lastScreen, 99, 95, 15, OnBars) == kLevelCaption) {
+      level = "level caption in the built-in font";
+    } else if (InkHeight(*run.lastScreen, 20, 40, 299, 160, OnBars) > 8) {
+      level = "level caption in the stroked font";
+    } else {
+      level = "no level caption";
+    }
+    text += (text.empty() ? "" : "; ") + level;
+  }
+  return text;
+}
+
+}  // namespace
+
+Measured Measure(const Case& c) {
+  WorkFolder work;
+  const std::vector<std::string> args = c.prepare(work.path());
+  const ProgramOutcome program = RunBuiltProgram(args, work.path());
+
+  Measured m;
+  m.exitCode = program.exitCode;
+  m.stdoutLines = Lines(program.out);
+  m.row.subject = c.subject;
+  m.row.damage = c.damage;
+  m.row.exit = program.signal ? "signal " + std::to_string(program.signal)
+                              : std::to_string(program.exitCode);
+  std::vector<std::string> said = m.stdoutLines;
+  if (!said.empty() && said.front() == kStartLine) said.erase(said.begin());
+  for (const std::string& line : Lines(program.err)) said.push_back(line);
+  for (std::string line : said) {
+    ReplaceAll(line, work.path().string(), "DIR");
+    m.row.message += (m.row.message.empty() ? "" : "<br>") + line;
+  }
+
+  if (c.playsLevel) {
+    m.row.end = EndText(work.path() / "trace.jsonl");
+    const WatchedRun watched = RunWatched(args);
+    m.watched = true;
+    m.watchedExitCode = watched.exitCode;
+    m.watchedConsole = watched.console;
+    m.row.screen = ScreenText(watched, m.row.end == "level");
+  }
+  return m;
+}
+
+}  // namespace bad_input

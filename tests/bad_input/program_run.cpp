@@ -1,0 +1,122 @@
+#include "tests/bad_input/program_run.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string_view>
+
+#include "host/options.h"
+#include "host/session.h"
+#include "platform/machine.h"
+
+extern char** environ;
+
+namespace bad_input {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The machine's side of a watched run.
+class Watcher final : public pc::HostSeam {
+ public:
+  explicit Watcher(WatchedRun& run) : run_(run) {}
+  void started() { startVector_ = pc::GetIntVec(9); }
+
+  void retrace(std::int64_t, const pc::Vga& vga) override {
+    if (graphics_ && !run_.firstScreen) run_.firstScreen = Copy(vga);
+  }
+  void graphicsMode(bool on) override {
+    if (!on && graphics_) run_.lastScreen = Copy(pc::CurrentMachine().vga());
+    graphics_ = on;
+  }
+  void consoleLine(std::string_view text) override {
+    run_.console.emplace_back(text);
+    if (text.starts_with("Runtime error ")) {
+      run_.errorLineSeen = true;
+      run_.graphicsOnAtErrorLine = pc::CurrentMachine().graph().active;
+      run_.keyboardVectorChangedAtErrorLine = pc::GetIntVec(9) != startVector_;
+    }
+  }
+
+ private:
+  static Screen Copy(const pc::Vga& vga) {
+    Screen screen;
+    std::copy_n(vga.window.begin(), screen.size(), screen.begin());
+    return screen;
+  }
+
+  WatchedRun& run_;
+  bool graphics_ = false;
+  pc::InterruptHandler startVector_ = nullptr;
+};
+
+}  // namespace
+
+ProgramOutcome RunBuiltProgram(const std::vector<std::string>& args, const fs::path& work) {
+  const std::string out = (work / "stdout").string(), err = (work / "stderr").string();
+  std::vector<std::string> words = {SPLITSHOT_PROGRAM};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&files);
+  if (spawned != 0) throw std::runtime_error(std::string("cannot start ") + argv[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  ProgramOutcome o;
+  if (WIFEXITED(status)) o.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
+  o.out = ReadFile(out);
+  o.err = ReadFile(err);
+  return o;
+}
+
+WatchedRun RunWatched(const std::vector<std::string>& args, host::InputSource* player) {
+  const std::vector<std::string_view> views(args.begin(), args.end());
+  std::string error;
+  const auto options = host::ParseOptions(views, error);
+  if (!options) throw std::invalid_argument(error);
+  WatchedRun run;
+  Watcher watcher(run);
+  host::Backend backend;
+  backend.seam = &watcher;
+  backend.echoConsole = false;
+  backend.player = player;
+  backend.onStart = [&](pc::Machine&) { watcher.started(); };
+  run.exitCode = host::RunSession(*options, backend);
+  return run;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t eol = text.find('\n', pos);
+    if (eol == std::string::npos) eol = text.size();
+    lines.push_back(text.substr(pos, eol - pos));
+    pos = eol + 1;
+  }
+  return lines;
+}
+
+}  // namespace bad_input

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# The game in a window on a virtual X display, played from outside as a player would: the text
+# screen comes first, then the play-field; the arrow keys move the player, Space fires, F12 saves
+# a screenshot, and Esc ends the program with exit code 0 within a second.
+#
+# Usage: window_test.sh SPLITSHOT [PICTURE]   PICTURE: where to keep a shot of the play-field
+# Exit code 77 (skipped) when the X tools are not installed.
+set -euo pipefail
+
+splitshot=$(realpath "$1")
+keep=${2:-}
+for tool in Xvfb xdotool import convert identify; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+game=""
+xvfb=""
+cleanup() {
+  [ -n "$game" ] && kill "$game" 2>/dev/null || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- splitshot's output:"
+  cat "$work/out" "$work/err" 2>/dev/null || true
+  exit 1
+}
+now() { date +%s%N; }
+
+# A display of its own, numbered by the server.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -1 "$work/display")"
+export SDL_AUDIODRIVER=dummy  # the sound is made as for a device, and thrown away
+
+(cd "$work" && exec "$splitshot" --scale 3 >"$work/out" 2>"$work/err") &
+game=$!
+started=$(now)
+
+win=""
+for _ in $(seq 100); do
+  win=$(xdotool search --name '^splitshot$' 2>/dev/null | head -1 || true)
+  [ -n "$win" ] && break
+  kill -0 "$game" 2>/dev/null || fail "splitshot ended before its window opened"
+  sleep 0.1
+done
+[ -n "$win" ] || fail "no window titled splitshot"
+xdotool windowfocus --sync "$win"
+
+shot() { import -window "$win" "$work/$1.png"; }
+# The share of the picture's pixels that have exactly this colour.
+share() {
+  convert "$work/$1.png" -fill black +opaque "$2" -fill white -opaque "$2" -colorspace gray \
+    -format '%[fx:mean]' info:
+}
+more() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+# Where the player's shirt is, across the window.
+player_x() { convert "$work/$1.png" -fill black +opaque '#007DFF' -trim -format '%X' info: | tr -d +; }
+hold() {  # key, seconds: held long enough for the game's frames to see it
+  xdotool keydown "$1"
+  sleep "$2"
+  xdotool keyup "$1"
+}
+
+# The console line, light grey, during the 2 s wait before graphics starts.
+sleep 0.5
+shot text
+more "$(share text '#AAAAAA')" 0.0002 || fail "no text screen"
+more "$(share text '#AA00AA')" 0 && fail "the play-field came before the text screen"
+(( ($(now) - started) / 1000000 < 1900 )) || echo "note: the text screen was seen late"
+
+field=""
+for _ in $(seq 60); do
+  shot field
+  if more "$(share field '#AA00AA')" 0.001 && [ -n "$(player_x field)" ]; then field=yes; break; fi
+  sleep 0.25
+done
+[ -n "$field" ] || fail "no play-field"
+[ -n "$keep" ] && cp "$work/field.png" "$keep"
+
+x0=$(player_x field)
+hold Right 0.5
+shot right
+x1=$(player_x right)
+(( x1 > x0 + 30 )) || fail "Right did not move the player (from $x0 to $x1)"
+hold Left 0.5
+shot left
+x2=$(player_x left)
+(( x2 < x1 - 30 )) || fail "Left did not move the player (from $x1 to $x2)"
+
+# The harpoon, grey, rises from the player: grey comes into the column above the player's head.
+player_top() { convert "$work/$1.png" -fill black +opaque '#007DFF' -trim -format '%Y' info: | tr -d +; }
+column() {
+  local top
+  top=$(player_top "$1")
+  convert "$work/$1.png" -crop "80x$((top - 30 - 100))+$((x2 - 5))+100" +repage \
+    -fill black +opaque '#AAAAAA' -fill white -opaque '#AAAAAA' -colorspace gray \
+    -format '%[fx:mean]' info:
+}
+hold space 0.1
+sleep 0.1
+shot fire
+more "$(column fire)" "$(awk -v a="$(column left)" 'BEGIN { print a + 0.002 }')" ||
+  fail "Space fired no harpoon"
+
+hold F12 0.1
+for _ in $(seq 40); do [ -s "$work/splitshot-0001.png" ] && grep -q screenshot "$work/out" && break; sleep 0.1; done
+[ -s "$work/splitshot-0001.png" ] || fail "F12 saved no screenshot"
+[ "$(identify -format '%w %h %r' "$work/splitshot-0001.png")" = "1600 1200 PseudoClass sRGB " ] ||
+  fail "the screenshot is not an indexed 1600 x 1200 picture: $(identify "$work/splitshot-0001.png")"
+
+kill -0 "$game" 2>/dev/null || fail "splitshot ended before Esc"
+pressed=$(now)
+hold Escape 0.05
+code=0
+wait "$game" || code=$?
+game=""
+took=$((($(now) - pressed) / 1000000))
+[ "$code" = 0 ] || fail "exit code $code after Esc"
+((took < 1000)) || fail "Esc took $took ms to end the program"
+echo "PASS: text screen, play-field, moves, fire, screenshot, Esc ended it in $took ms"
