@@ -97,7 +97,7 @@ void AutoPlayer::input(std::int64_t frame, prog::Input which, bool& value) {
 }
 
 void AutoPlayer::decide() {
-  const double stepSize = static_cast<double>(static_cast<long double>(prog::stepSize));
+  const double stepSize = static_cast<double>(prog::stepSize);
   const int step = std::max(1, RoundHalfEven(stepSize * 30));
   const int rise = RoundHalfEven(stepSize * 50);
   const int player = prog::playerX;

@@ -313,6 +313,7 @@ bool Reader::skipValue() {
   return skipValue(0);
 }
 
+// NOLINTNEXTLINE(misc-no-recursion): the depth is capped at kMaxDepth, so the stack is bounded
 bool Reader::skipValue(int depth) {
   if (depth > kMaxDepth) return fail("values nested too deeply");
   switch (peek()) {

@@ -34,7 +34,7 @@ Backend Quiet() {
 void BM_HeadlessFrames(benchmark::State& state) {
   Options o = Headless();
   o.frames = state.range(0);
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     const int code = RunSession(o, Quiet());
     if (code != 0) state.SkipWithError("the run failed");
   }
@@ -69,7 +69,7 @@ void BM_PlayBack(benchmark::State& state) {
     return;
   }
   if (state.range(0)) o.trace = "/dev/null";
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     const int code = RunSession(o, Quiet());
     if (code != 0) state.SkipWithError("the play-back differed");
   }

@@ -6,8 +6,8 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
+#include <system_error>
 
 #include "host/json_reader.h"
 
@@ -287,11 +287,13 @@ std::optional<Replay> ParseReplay(std::string_view text, std::string& error) {
 
 std::optional<Replay> LoadReplay(const std::filesystem::path& file, std::string& error) {
   struct Closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
+    // Only read: nothing its closing could report matters.
+    void operator()(std::FILE* f) const { static_cast<void>(std::fclose(f)); }
   };
   std::unique_ptr<std::FILE, Closer> in(std::fopen(file.c_str(), "rb"));
   if (!in) {
-    error = "cannot read " + file.string() + ": " + std::strerror(errno);
+    const int code = errno;  // before the message is built, which may change it
+    error = "cannot read " + file.string() + ": " + std::generic_category().message(code);
     return std::nullopt;
   }
   // In pieces, so that a long recording is never held as text all at once.
@@ -322,7 +324,8 @@ std::optional<Replay> LoadReplay(const std::filesystem::path& file, std::string&
     if (!ok) break;
   }
   if (ok && std::ferror(in.get())) {
-    error = "cannot read " + file.string() + ": " + std::strerror(errno);
+    const int code = errno;  // before the message is built, which may change it
+    error = "cannot read " + file.string() + ": " + std::generic_category().message(code);
     return std::nullopt;
   }
   if (ok && !carry.empty()) ok = parser.line(carry);

@@ -1,13 +1,16 @@
 #include "host/replay_writer.h"
 
 #include <cerrno>
-#include <cstring>
+#include <system_error>
 
 namespace host {
 
 ReplayWriter::ReplayWriter(const std::filesystem::path& file) : path_(file) {
   file_.reset(std::fopen(file.c_str(), "wb"));
-  if (!file_) error_ = "cannot write " + file.string() + ": " + std::strerror(errno);
+  if (!file_) {
+    const int code = errno;  // before the message is built, which may change it
+    error_ = "cannot write " + file.string() + ": " + std::generic_category().message(code);
+  }
 }
 
 void ReplayWriter::header(const ReplayHeader& header) {
@@ -34,7 +37,8 @@ void ReplayWriter::flushLine() {
       std::fflush(file_.get()) != 0) {
     // Said once; the run goes on without its recording.
     writeFailed_ = true;
-    std::fprintf(stderr, "splitshot: writing %s failed: %s\n", path_.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "splitshot: writing %s failed: %s\n", path_.c_str(),
+                 std::generic_category().message(errno).c_str());
   }
 }
 

@@ -27,7 +27,8 @@ class ReplayWriter {
   void flushLine();
 
   struct Closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
+    // Every line was flushed and checked as it was written.
+    void operator()(std::FILE* f) const { static_cast<void>(std::fclose(f)); }
   };
   std::unique_ptr<std::FILE, Closer> file_;
   std::filesystem::path path_;

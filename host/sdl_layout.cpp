@@ -4,6 +4,17 @@
 
 namespace host {
 
+namespace {
+
+// The whole multiple of the height that goes with `x` times the width: as near the shape's
+// ratio as whole numbers come, 6 for 5 (exactly 4:3 for 320 x 200) and 4 for 3.
+int VerticalMultiple(Size source, Size display, int x) {
+  const double ratio = static_cast<double>(display.h) * source.w / (display.w * source.h);
+  return std::max(1, static_cast<int>(x * ratio + 0.5));
+}
+
+}  // namespace
+
 Size DisplayShape(Size source, bool aspect) {
   // The 320 x 200 mode filled a 4:3 screen: each pixel 1.2 times as tall as wide.
   if (!aspect) return source;
@@ -15,15 +26,12 @@ PictureLayout LayOut(Size source, Size display, Size area, ScaleOptions options)
   if (source.w <= 0 || source.h <= 0 || area.w <= 0 || area.h <= 0) return layout;
   Size shown;
   if (options.integerOnly) {
-    // Whole multiples on each axis, the vertical one as near the shape's ratio as whole numbers
-    // come: 5 x 6 is exactly 4:3 for 320 x 200, and 3 x 4 the nearest at three times.
-    const double ratio = static_cast<double>(display.h) * source.w / (display.w * source.h);
+    // Whole multiples on each axis.
     int best = 1;
     for (int x = 1; x * source.w <= area.w; ++x) {
-      const int y = std::max(1, static_cast<int>(x * ratio + 0.5));
-      if (y * source.h <= area.h) best = x;
+      if (VerticalMultiple(source, display, x) * source.h <= area.h) best = x;
     }
-    const int y = std::max(1, static_cast<int>(best * ratio + 0.5));
+    const int y = VerticalMultiple(source, display, best);
     shown = {best * source.w, y * source.h};
     layout.prescaled = shown;
   } else {
@@ -42,15 +50,19 @@ PictureLayout LayOut(Size source, Size display, Size area, ScaleOptions options)
   return layout;
 }
 
-Size InitialWindowSize(Size display, int scale, Size desktop) {
-  if (scale > 0) return {display.w * scale, display.h * scale};
+Size InitialWindowSize(Size source, Size display, int scale, Size desktop, bool integerOnly) {
+  auto at = [&](int s) -> Size {
+    if (!integerOnly) return {display.w * s, display.h * s};
+    return {source.w * s, source.h * VerticalMultiple(source, display, s)};
+  };
+  if (scale > 0) return at(scale);
   for (int s = 3; s > 1; --s) {
-    if (desktop.w <= 0 || desktop.h <= 0) return {display.w * s, display.h * s};
-    if (display.w * s <= desktop.w && display.h * s <= desktop.h) {
-      return {display.w * s, display.h * s};
+    const Size size = at(s);
+    if (desktop.w <= 0 || desktop.h <= 0 || (size.w <= desktop.w && size.h <= desktop.h)) {
+      return size;
     }
   }
-  return display;
+  return at(1);
 }
 
 }  // namespace host

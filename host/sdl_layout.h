@@ -32,8 +32,9 @@ PictureLayout LayOut(Size source, Size display, Size area, ScaleOptions options)
 // The shape the picture is shown at: the screen's 320 x 200 pixels, 4:3 or square.
 Size DisplayShape(Size source, bool aspect);
 
-// The window's first size: `scale` times the shown shape, or without a scale the largest of 3, 2
-// and 1 times that fits within `desktop` (the usable area, if known; else 3).
-Size InitialWindowSize(Size display, int scale, Size desktop);
+// The window's first size: `scale` times the shown shape, or without a scale (0) the largest of
+// 3, 2 and 1 times that fits within `desktop` (the usable area, if known; else 3). With
+// `integerOnly` the height is that of the whole multiples LayOut() chooses at that scale.
+Size InitialWindowSize(Size source, Size display, int scale, Size desktop, bool integerOnly);
 
 }  // namespace host

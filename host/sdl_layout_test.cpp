@@ -82,13 +82,35 @@ TEST(Layout, ScaledSourceIsAlwaysWholeMultiplesOfThePixel) {
 }
 
 TEST(Layout, FirstWindowFitsTheDesktop) {
-  const Size shape{320, 240};
-  EXPECT_EQ(InitialWindowSize(shape, 0, {1920, 1080}), (Size{960, 720}));
-  EXPECT_EQ(InitialWindowSize(shape, 0, {1024, 700}), (Size{640, 480}));
-  EXPECT_EQ(InitialWindowSize(shape, 0, {600, 400}), (Size{320, 240}));
-  EXPECT_EQ(InitialWindowSize(shape, 0, {0, 0}), (Size{960, 720}));
-  EXPECT_EQ(InitialWindowSize(shape, 5, {1024, 700}), (Size{1600, 1200}));  // as asked
-  EXPECT_EQ(InitialWindowSize({320, 200}, 0, {1920, 1080}), (Size{960, 600}));
+  struct Case {
+    Size display;
+    int scale;
+    Size desktop;
+    bool integerOnly;
+    Size size;
+  };
+  const Case cases[] = {
+      {{320, 240}, 0, {1920, 1080}, false, {960, 720}},
+      {{320, 240}, 0, {1024, 700}, false, {640, 480}},
+      {{320, 240}, 0, {600, 400}, false, {320, 240}},
+      {{320, 240}, 0, {0, 0}, false, {960, 720}},         // the desktop not known
+      {{320, 240}, 5, {1024, 700}, false, {1600, 1200}},  // as asked
+      {{320, 200}, 0, {1920, 1080}, false, {960, 600}},
+      // Whole multiples: 3 x 4 at three times, 4 x 5 at four, 5 x 6 at five.
+      {{320, 240}, 0, {1920, 1080}, true, {960, 800}},
+      {{320, 240}, 4, {0, 0}, true, {1280, 1000}},
+      {{320, 240}, 5, {0, 0}, true, {1600, 1200}},
+      {{320, 200}, 4, {0, 0}, true, {1280, 800}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.display.h << " " << c.scale << " " << c.desktop.w << " " << c.integerOnly);
+    const Size size = InitialWindowSize(kScreen, c.display, c.scale, c.desktop, c.integerOnly);
+    EXPECT_EQ(size, c.size);
+    // A window of that size shows the picture at that size, with nothing around it.
+    const auto layout = LayOut(kScreen, c.display, size, {c.display.h == 240, c.integerOnly});
+    EXPECT_EQ(layout.dest, (Rect{0, 0, size.w, size.h}));
+  }
 }
 
 }  // namespace

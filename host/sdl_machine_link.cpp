@@ -2,18 +2,6 @@
 
 namespace host {
 
-namespace {
-
-// The link of the program running on this thread: exit procedures take no arguments.
-thread_local MachineLink* exitingLink = nullptr;
-
-void DetachExitingLink() {
-  if (exitingLink) exitingLink->detach();
-  exitingLink = nullptr;
-}
-
-}  // namespace
-
 void MachineLink::attach(pc::Machine& machine) {
   std::lock_guard lock(mutex_);
   machine_ = &machine;
@@ -34,11 +22,6 @@ void MachineLink::stop() {
   std::lock_guard lock(mutex_);
   stopAsked_ = true;
   if (machine_) machine_->requestStop(0);
-}
-
-void MachineLink::detachOnExit() {
-  exitingLink = this;
-  pc::AddExitProc(&DetachExitingLink);
 }
 
 }  // namespace host

@@ -18,10 +18,6 @@ class MachineLink {
   void push(const pc::HostEvent& event);
   void stop();
 
-  // Registers detach() as the program's last exit procedure, so that the link is cut on every
-  // way the program ends, before the machine is taken down.
-  void detachOnExit();
-
  private:
   std::mutex mutex_;
   pc::Machine* machine_ = nullptr;

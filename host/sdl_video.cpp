@@ -1,6 +1,7 @@
 #include "host/sdl_video.h"
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/sdl_sharp_scale.h"
@@ -36,7 +37,8 @@ std::unique_ptr<Video> Video::Open(const VideoSettings& settings, std::string& e
   SDL_Rect usable{};
   Size desktop;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) desktop = {usable.w, usable.h};
-  const Size size = InitialWindowSize(shape, settings.scale.value_or(0), desktop);
+  const Size size = InitialWindowSize({ShownScreen::kWidth, ShownScreen::kHeight}, shape,
+                                      settings.scale.value_or(0), desktop, settings.integerOnly);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_Window* window = SDL_CreateWindow("splitshot", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -49,7 +51,8 @@ std::unique_ptr<Video> Video::Open(const VideoSettings& settings, std::string& e
   SDL_Renderer* renderer = SDL_CreateRenderer(
       window, -1,
       SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-  if (renderer && RendersInSoftware(renderer)) {
+  // A renderer asked for by name (SDL_RENDER_DRIVER) is used as it is.
+  if (renderer && !std::getenv("SDL_RENDER_DRIVER") && RendersInSoftware(renderer)) {
     SDL_DestroyRenderer(renderer);
     renderer = nullptr;
   }

@@ -173,8 +173,8 @@ int RunWindowed(const Options& options) {
       seam.setTextScreen(&machine.textScreen());
       if (audio) audio->start(machine.timeline().wallAt(0));
       link.attach(machine);
-      link.detachOnExit();
     };
+    backend.onEnd = [&] { link.detach(); };
     try {
       exitCode = RunSession(options, backend);
     } catch (const std::exception& e) {

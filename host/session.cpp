@@ -117,6 +117,12 @@ int RunSession(const Options& options, const Backend& backend) {
     pc::Machine machine(config, &seam);
     pc::MachineScope current(machine);
     if (backend.onStart) backend.onStart(machine);
+    struct EndNotice {
+      const std::function<void()>& onEnd;
+      ~EndNotice() {
+        if (onEnd) onEnd();
+      }
+    } endNotice{backend.onEnd};
     prog::ResetProgramState();
     ObserverScope observing(&monitor);
     try {

@@ -21,6 +21,9 @@ struct Backend {
   bool liveInput = false;        // host events can arrive while the program runs
   // Called on the machine's thread once the machine exists, before the program starts.
   std::function<void(pc::Machine&)> onStart;
+  // Called on the machine's thread when the program has ended, however it ended, while the
+  // machine still exists.
+  std::function<void()> onEnd;
   // Where the program's console line input comes from: by default the emulated keyboard when
   // input is live (a window), else this text (headless: what standard input held).
   std::optional<pc::MachineConfig::LineInput> lineInput;

@@ -36,7 +36,7 @@ void WebBackend::attach(pc::Machine& machine) {
   machine_ = &machine;
   machine.setSleepFunction(
       [this](std::chrono::steady_clock::time_point until) { sleepUntil(until); });
-  present();
+  presentText();
 }
 
 void WebBackend::retrace(std::int64_t index, const pc::Vga& vga) {
@@ -45,13 +45,13 @@ void WebBackend::retrace(std::int64_t index, const pc::Vga& vga) {
     screen_.drawGraphics(vga);
     PagePresent(screen_.pixels(), screen_.width(), screen_.height());
   } else {
-    present();
+    presentText();
   }
 }
 
-void WebBackend::present() {
+void WebBackend::presentText() {
   if (!machine_) return;
-  if (graphics_) return;  // the next retrace shows the window
+  if (graphics_) return;  // the window is shown at the next retrace
   screen_.drawText(machine_->textScreen(), CursorOn(lastRetrace_));
   PagePresent(screen_.pixels(), screen_.width(), screen_.height());
 }
@@ -63,7 +63,7 @@ void WebBackend::speaker(pc::Nanos time, std::uint16_t hz) {
 void WebBackend::graphicsMode(bool on) {
   graphics_ = on;
   PageGraphicsMode(on);
-  present();
+  presentText();
 }
 
 void WebBackend::sleepUntil(std::chrono::steady_clock::time_point until) {

@@ -42,7 +42,7 @@ class WebBackend final : public pc::HostSeam {
 
  private:
   void send(const ScanBytes& bytes);
-  void present();
+  void presentText();  // the text screen, while graphics mode is off
 
   pc::Machine* machine_ = nullptr;
   WebScreen screen_;

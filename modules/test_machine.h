@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/machine.h"
@@ -10,7 +11,7 @@ namespace prog::testing {
 
 struct TestMachine {
   explicit TestMachine(pc::MachineConfig config = {}, pc::HostSeam* host = nullptr)
-      : machine(Quiet(config), host), scope(machine) {}
+      : machine(Quiet(std::move(config)), host), scope(machine) {}
   static pc::MachineConfig Quiet(pc::MachineConfig c) {
     c.echoConsole = false;
     return c;

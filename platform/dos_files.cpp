@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "platform/dos_path.h"
 #include "platform/machine.h"
@@ -45,7 +46,9 @@ void Reset(File& file, std::uint16_t recordSize) {
     m.inOutRes() = kErrFileNotFound;
     return;
   }
-  if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) {
+  // A DOS directory holds only files and directories; anything else on the host (a pipe, a
+  // device) is refused as a directory is, before an open that could wait for a writer.
+  if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) {
     m.inOutRes() = kErrAccessDenied;
     return;
   }
@@ -69,7 +72,11 @@ std::int32_t FileSize(File& file) {
   if (file.handle < 0) RunError(kErrFileNotOpen);
   struct stat st {};
   if (::fstat(file.handle, &st) != 0) RunError(kErrDiskRead);
-  return static_cast<std::int32_t>(st.st_size / file.recordSize);
+  // DOS cannot hold a file of 2^31 records or more; the size of a larger host file cannot be
+  // told, and wrapped it would read as a negative or a small count.
+  const auto records = st.st_size / file.recordSize;
+  if (records > INT32_MAX) RunError(kErrDiskRead);
+  return static_cast<std::int32_t>(records);
 }
 
 void BlockRead(File& file, void* buffer, std::uint16_t count) {

@@ -32,21 +32,30 @@ void PixelSet::add(int x, int y) {
   order_.push_back(static_cast<std::uint16_t>(at));
 }
 
+// Bresenham's line, one pixel in each step along the longer axis: step i of `major` is at
+// floor((2 minor i + major) / (2 major)) along the shorter one. Only the steps on the screen are
+// visited, so that a line far longer than the screen (a stroked font's glyph at a huge scale)
+// costs no more than one across it.
 void PixelSet::addLine(int x0, int y0, int x1, int y1) {
-  const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
-  const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
-  int error = dx + dy;
-  for (;;) {
+  const long long dx = std::llabs(static_cast<long long>(x1) - x0);
+  const long long dy = std::llabs(static_cast<long long>(y1) - y0);
+  const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  const bool xMajor = dx >= dy;
+  const long long major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+  if (major == 0) {
     add(x0, y0);
-    if (x0 == x1 && y0 == y1) break;
-    const int e2 = 2 * error;
-    if (e2 >= dy) {
-      error += dy;
-      x0 += sx;
-    }
-    if (e2 <= dx) {
-      error += dx;
-      y0 += sy;
+    return;
+  }
+  const long long start = xMajor ? x0 : y0, step = xMajor ? sx : sy;
+  const long long size = xMajor ? kScreenWidth : kScreenHeight;
+  const long long first = std::max(0LL, step > 0 ? -start : start - (size - 1));
+  const long long last = std::min(major, step > 0 ? size - 1 - start : start);
+  for (long long i = first; i <= last; ++i) {
+    const long long j = (2 * minor * i + major) / (2 * major);
+    if (xMajor) {
+      add(static_cast<int>(x0 + sx * i), static_cast<int>(y0 + sy * j));
+    } else {
+      add(static_cast<int>(x0 + sx * j), static_cast<int>(y0 + sy * i));
     }
   }
 }

@@ -12,7 +12,7 @@ void BM_SimulatedSecondOfRetraceWaits(benchmark::State& state) {
   pc::Machine machine(config);
   pc::MachineScope scope(machine);
   const pc::Nanos start = machine.now();
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     const pc::Nanos second = machine.now() + 1'000'000'000;
     while (machine.now() < second) {
       pc::WaitRetraceBit(true);

@@ -21,7 +21,8 @@ void WriteLn(std::string_view text) {
   m.textScreen().writeLine(text);
   m.host().consoleLine(text);
   if (m.config().echoConsole) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    // A copy for whoever watches the terminal; a closed or full stdout must not stop the game.
+    static_cast<void>(std::fwrite(text.data(), 1, text.size(), stdout));
     std::fputc('\n', stdout);
     std::fflush(stdout);
   }

@@ -5,6 +5,7 @@
 //   bad_input_tests --update     measures every case and writes the table afresh
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <iostream>
 #include <set>
@@ -20,6 +21,12 @@ const std::filesystem::path kTable = SPLITSHOT_BAD_INPUT_TABLE;
 std::string UpdateHint() {
   return "if the change is meant, write the table afresh: bad_input_tests --update";
 }
+
+}  // namespace
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.subject << ": " << c.damage; }
+
+namespace {
 
 class BadInput : public ::testing::TestWithParam<Case> {};
 
@@ -54,8 +61,16 @@ TEST_P(BadInput, EndsAsTheTableSays) {
                       << row << "\n" << UpdateHint();
 }
 
+// "resim5_missing", "command_line_headless_frames_lots": letters and digits of the case.
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-  return "case" + std::to_string(info.index);
+  std::string name;
+  for (char c : info.param.subject + " " + info.param.damage) {
+    const bool word = std::isalnum(static_cast<unsigned char>(c));
+    if (word) name += c;
+    if (!word && !name.empty() && name.back() != '_') name += '_';
+  }
+  while (!name.empty() && name.back() == '_') name.pop_back();
+  return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Matrix, BadInput, ::testing::ValuesIn(AllCases()), CaseName);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -41,6 +42,17 @@ Bytes FirstBytes(const Bytes& bytes, std::size_t n) {
 // What is done to the file.
 using Damage = std::function<void(const fs::path& file)>;
 
+// Larger than DOS can hold: its size does not fit the 32-bit file size.
+void Huge(const fs::path& f) {
+  fs::resize_file(f, 4294967295u);
+}
+
+// Opened for reading, it would wait for a writer that never comes.
+void NamedPipe(const fs::path& f) {
+  fs::remove(f);
+  if (mkfifo(f.c_str(), 0644) != 0) throw std::runtime_error("cannot make " + f.string());
+}
+
 struct FileDamage {
   std::string name;
   Damage damage;
@@ -65,11 +77,13 @@ std::vector<FileDamage> PictureDamages() {
          b.resize(70000, 0xA5);
          Write(f, b);
        }},
+      {"4 GiB less one byte (a sparse file)", Huge},
       {"a directory",
        [](const fs::path& f) {
          fs::remove(f);
          fs::create_directory(f);
        }},
+      {"a named pipe without a writer", NamedPipe},
       {"read-only (chmod a-w)",
        [](const fs::path& f) {
          fs::permissions(f, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
@@ -107,7 +121,35 @@ std::vector<FileDamage> DriverDamages() {
          fs::remove(f);
          fs::create_directory(f);
        }},
+      {"a named pipe without a writer", NamedPipe},
   };
+}
+
+// A font that passes every check but draws the level caption thousands of times larger than the
+// screen, with as many strokes as the library reads: the caption must still be drawn at once.
+Bytes HostileFont() {
+  const std::string caption = "B\x94l\x81m 1 : BITTI";
+  std::vector<int> codes;
+  for (char c : caption) codes.push_back(static_cast<std::uint8_t>(c));
+  std::sort(codes.begin(), codes.end());
+  codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+  // Each point is 3 bytes; the library reads files of up to 1 MiB.
+  const std::size_t points = ((1 << 20) - 64) / 3 / codes.size() - 2;
+  pc::StrokedFont font;
+  font.capHeight = 127;
+  font.descent = -128;
+  font.scaleNum = 255;
+  font.scaleDen = 1;
+  for (int code : codes) {
+    auto& glyph = font.glyphs[code];
+    glyph.present = true;
+    glyph.width = 255;
+    for (std::size_t i = 0; i < points; ++i) {
+      const auto v = static_cast<std::int8_t>(i % 2 ? 127 : -128);
+      glyph.strokes.push_back({v, v, i > 0});
+    }
+  }
+  return pc::SerializeStrokedFont(font);
 }
 
 std::vector<FileDamage> FontDamages() {
@@ -142,11 +184,16 @@ std::vector<FileDamage> FontDamages() {
        [](const fs::path& f) {
          fs::copy_file(f.parent_path() / "SVGA256.BGI", f, fs::copy_options::overwrite_existing);
        }},
+      {"4 GiB less one byte (a sparse file)", Huge},
+      {"hostile: a megabyte of strokes from corner to corner of each glyph of the level "
+       "caption, 255 pixels to a font unit",
+       [](const fs::path& f) { Write(f, HostileFont()); }},
       {"a directory",
        [](const fs::path& f) {
          fs::remove(f);
          fs::create_directory(f);
        }},
+      {"a named pipe without a writer", NamedPipe},
   };
 }
 

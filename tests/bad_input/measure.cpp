@@ -84,7 +84,7 @@ std::string ScreenText(const WatchedRun& run, bool levelEnded) {
     } else if (InkHeight(*run.lastScreen, 20, 40, 299, 160, OnBars) > 8) {
       level = "level caption in the stroked font";
     } else {
-      level = "no level caption";
+      level = "no level caption on the screen";
     }
     text += (text.empty() ? "" : "; ") + level;
   }

@@ -38,10 +38,12 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(head -1 "$work/display")"
 export SDL_AUDIODRIVER=dummy  # the sound is made as for a device, and thrown away
+# Under the sanitizers: what D-Bus and Mesa keep is theirs (whole stacks are needed to see it).
+export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "$0")")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
 
 (cd "$work" && exec "$splitshot" --scale 3 >"$work/out" 2>"$work/err") &
 game=$!
-started=$(now)
 
 win=""
 for _ in $(seq 100); do
@@ -51,7 +53,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -n "$win" ] || fail "no window titled splitshot"
-xdotool windowfocus --sync "$win"
+timeout 5 xdotool windowfocus --sync "$win" || fail "the window took no keyboard focus"
 
 shot() { import -window "$win" "$work/$1.png"; }
 # The share of the picture's pixels that have exactly this colour.
@@ -60,8 +62,11 @@ share() {
     -format '%[fx:mean]' info:
 }
 more() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
-# Where the player's shirt is, across the window.
-player_x() { convert "$work/$1.png" -fill black +opaque '#007DFF' -trim -format '%X' info: | tr -d +; }
+# Where the player's shirt is, across the window, in the rows the player stands in.
+player_x() {
+  convert "$work/$1.png" -crop 960x130+0+590 +repage -fill black +opaque '#007DFF' -trim \
+    -format '%X' info: | tr -d +
+}
 hold() {  # key, seconds: held long enough for the game's frames to see it
   xdotool keydown "$1"
   sleep "$2"
@@ -69,11 +74,14 @@ hold() {  # key, seconds: held long enough for the game's frames to see it
 }
 
 # The console line, light grey, during the 2 s wait before graphics starts.
-sleep 0.5
-shot text
-more "$(share text '#AAAAAA')" 0.0002 || fail "no text screen"
-more "$(share text '#AA00AA')" 0 && fail "the play-field came before the text screen"
-(( ($(now) - started) / 1000000 < 1900 )) || echo "note: the text screen was seen late"
+text=""
+for _ in $(seq 40); do
+  shot text
+  more "$(share text '#AA00AA')" 0 && fail "the play-field came before the text screen"
+  if more "$(share text '#AAAAAA')" 0.0002; then text=yes; break; fi
+  sleep 0.1
+done
+[ -n "$text" ] || fail "no text screen"
 
 field=""
 for _ in $(seq 60); do
@@ -95,7 +103,10 @@ x2=$(player_x left)
 (( x2 < x1 - 30 )) || fail "Left did not move the player (from $x1 to $x2)"
 
 # The harpoon, grey, rises from the player: grey comes into the column above the player's head.
-player_top() { convert "$work/$1.png" -fill black +opaque '#007DFF' -trim -format '%Y' info: | tr -d +; }
+player_top() {
+  convert "$work/$1.png" -crop 960x130+0+590 +repage -fill black +opaque '#007DFF' -trim \
+    -format '%Y' info: | awk '{ print $1 + 590 }'
+}
 column() {
   local top
   top=$(player_top "$1")
