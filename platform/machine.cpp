@@ -38,6 +38,7 @@ void Machine::pushEvent(HostEvent event) {
     } else {
       events_.push_back(event);
     }
+    queuedCount_.store(events_.size(), std::memory_order_release);
   }
   eventsChanged_.notify_all();
 }
@@ -49,6 +50,7 @@ void Machine::requestStop(int exitCode) {
 }
 
 std::optional<Nanos> Machine::nextEventTime() {
+  if (queuedCount_.load(std::memory_order_acquire) == 0) return std::nullopt;
   std::lock_guard lock(eventsMutex_);
   if (events_.empty()) return std::nullopt;
   return events_.front().time;
@@ -60,13 +62,15 @@ void Machine::interruptPoint() {
     stopRequested_ = false;
     StopProgram(stopExitCode_);
   }
-  for (;;) {
+  // Most calls find nothing queued; they need not take the lock.
+  while (queuedCount_.load(std::memory_order_acquire) != 0) {
     HostEvent event;
     {
       std::lock_guard lock(eventsMutex_);
       if (events_.empty() || events_.front().time > timeline_.now()) return;
       event = events_.front();
       events_.pop_front();
+      queuedCount_.store(events_.size(), std::memory_order_release);
     }
     deliver(event);
   }
@@ -145,7 +149,11 @@ void Machine::advanceTo(Nanos target) {
 
 void Machine::spend(Nanos cost) {
   const Nanos target = timeline_.now() + cost;
-  if (timeline_.pacing() == Pacing::Real && target - timeline_.wallNow() < kSleepSlack) {
+  // Nothing can happen within a fixed cost but the retraces it passes, unless events are due.
+  const bool fast = timeline_.pacing() == Pacing::Real
+                        ? target - timeline_.wallNow() < kSleepSlack
+                        : queuedCount_.load(std::memory_order_acquire) == 0;
+  if (fast) {
     timeline_.moveTo(target);
     announceRetraces(target);
     interruptPoint();
