@@ -4,14 +4,18 @@
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 WEB_BUILD  ?= build-web
+FUZZ_BUILD ?= build-fuzz
+LINT_BUILD ?= build-lint
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS       ?=
 
 BUILD_PKGS := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev zlib1g-dev
 TEST_PKGS  := xvfb xdotool imagemagick
 WEB_PKGS   := emscripten node-acorn
+FUZZ_PKGS  := clang libclang-rt-14-dev
+LINT_PKGS  := clang-tidy-14 cppcheck
 
-.PHONY: play test test-sanitize build deps test-deps bench format clean web web-deps test-web
+.PHONY: play test test-sanitize build deps test-deps bench format clean web web-deps test-web fuzz-smoke lint
 
 play: deps build
 	./$(BUILD)/splitshot $(ARGS)
@@ -42,6 +46,40 @@ web: deps web-deps
 test-web: build
 	web/test/run_tests.sh $(BUILD) $(WEB_BUILD)
 
+# Every fuzz target for 20 s, all at once (libFuzzer from Debian's clang; fuzz/run.sh SECONDS
+# runs them for longer).
+fuzz-smoke: deps
+	@./.ci/install-packages $(FUZZ_PKGS)
+	FUZZ_BUILD=$(FUZZ_BUILD) ./fuzz/run.sh 20
+
+# clang-tidy (.clang-tidy says which checks and why) and cppcheck over the layers' sources and
+# tests; any finding fails. Only the compile commands are needed, so the build is configured, not
+# built. The path-sensitive analyzer runs on the program's sources, not on the tests, which run
+# under the sanitizers instead: it spends most of its time in the test macros' branches.
+# LINT_SKIP: files left out while their owners are changing them (a regex on the file name).
+LINT_SKIP  ?= sdl_|web_|speaker_synth|wav_writer|scan_codes
+LINT_SKIPPED = $(if $(LINT_SKIP),$(shell ls -d platform/* modules/* game/* host/* | grep -E '/($(LINT_SKIP))'))
+LINT_FILES := ^$(CURDIR)/(platform|modules|game|host)/$(if $(LINT_SKIP),(?!$(LINT_SKIP)))[^/]*
+# run-clang-tidy prints every command line and clang's count of the warnings it kept quiet.
+LINT_TERSE := awk '!/^clang-tidy-14 / && !/[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$$/'
+CPPCHECK   := cppcheck --std=c++20 --language=c++ --platform=unix64 -I. \
+  --library=googletest --library=posix --library=sdl --library=zlib \
+  -DSPLITSHOT_DATA_DIR='"data"' -DSPLITSHOT_SOURCE_DIR='"."' \
+  --enable=warning,performance,portability --inline-suppr \
+  --suppressions-list=.cppcheck-suppressions --error-exitcode=1 --quiet \
+  --template='{file}:{line}:{column}: {severity}: {message} [{id}]'
+
+lint: SHELL := /bin/bash
+lint: .SHELLFLAGS := -o pipefail -ec
+lint: deps
+	@./.ci/install-packages $(LINT_PKGS)
+	cmake -S . -B $(LINT_BUILD) -DCMAKE_EXPORT_COMPILE_COMMANDS=ON > /dev/null
+	run-clang-tidy-14 -p $(LINT_BUILD) -j $(JOBS) -quiet \
+	  '$(LINT_FILES)(?<!_test)(?<!_bench)\.cpp$$' 2>&1 | $(LINT_TERSE)
+	run-clang-tidy-14 -p $(LINT_BUILD) -j $(JOBS) -quiet -checks=-clang-analyzer-* \
+	  '$(LINT_FILES)_(test|bench)\.cpp$$' 2>&1 | $(LINT_TERSE)
+	$(CPPCHECK) -j $(JOBS) $(addprefix -i,$(filter %.cpp,$(LINT_SKIPPED))) platform modules game host
+
 bench: build
 	for b in $(BUILD)/*/*_bench; do $$b; done
 
@@ -58,4 +96,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(WEB_BUILD) $(FUZZ_BUILD)

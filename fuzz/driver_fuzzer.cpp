@@ -9,7 +9,9 @@
 
 namespace {
 
-std::int16_t DetectModeZero() { return 0; }
+std::int16_t DetectModeZero() {
+  return 0;
+}
 
 void Check(std::span<const std::uint8_t> file) {
   const auto driver = pc::ParseBgiDriver(file);

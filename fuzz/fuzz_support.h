@@ -46,7 +46,8 @@ class Input {
 // A folder of the process's own for the files a target writes, removed at exit.
 inline const std::filesystem::path& Folder() {
   static const std::filesystem::path folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "splitshot_fuzz_XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "splitshot_fuzz_XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
     static const std::filesystem::path made = pattern;
     std::atexit([] {
@@ -60,7 +61,8 @@ inline const std::filesystem::path& Folder() {
 
 inline void WriteFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) std::abort();
 }
 
@@ -70,7 +72,8 @@ inline std::vector<std::uint8_t> Resealed(std::span<const std::uint8_t> file) {
   std::vector<std::uint8_t> bytes(file.begin(), file.end());
   if (bytes.size() < 10) return bytes;
   const std::uint32_t crc = pc::Crc32(std::span(bytes).first(bytes.size() - 4));
-  for (int i = 0; i < 4; ++i) bytes[bytes.size() - 4 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    bytes[bytes.size() - 4 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
   return bytes;
 }
 

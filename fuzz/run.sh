@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
 # and runs each of them for SECONDS seconds, all at once, from the seed corpus in corpus/<target>.
-# What they find is kept in <build>/artifacts/<target>/; the corpus they grow in
+# What a run finds is kept in <build>/artifacts/<target>/ until the next run; the corpus they grow in
 # <build>/corpus/<target>. Exits 1 if any target found a crash, a leak or a slow input.
 #
 #   fuzz/run.sh SECONDS [TARGET...]     (environment: FUZZ_BUILD, default build-fuzz; CXX)
@@ -36,6 +36,7 @@ max_len() {
 
 pids=()
 for t in "${targets[@]}"; do
+  rm -rf "$build/artifacts/$t"
   mkdir -p "$build/corpus/$t" "$build/artifacts/$t"
   extra=()
   [ -f "fuzz/$t.dict" ] && extra+=("-dict=fuzz/$t.dict")

@@ -54,6 +54,7 @@ bool WriteIndexedPng(const std::filesystem::path& file, int width, int height,
   if (width < 1 || height < 1) return Fail(error, "the image has no pixels");
   if (scaleX < 1 || scaleY < 1) return Fail(error, "the scale must be 1 or more");
   if (pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+    // cppcheck-suppress stringLiteralWrite ; builds a new string: cppcheck misreads int64_t{width}
     return Fail(error, "expected " + std::to_string(std::int64_t{width} * height) +
                            " pixels, got " + std::to_string(pixels.size()));
   }

@@ -217,6 +217,7 @@ int RunMonitor::finish(const pc::ProgramEnd& end) {
   if (frame_ < lastReplayFrame_) {
     std::size_t i = nextLine_;
     while (i < frames.size() && frames[i].frame <= frame_) ++i;
+    // cppcheck-suppress containerOutOfBounds ; frames ascend to lastReplayFrame_, past frame_
     difference_ = "frame " + std::to_string(frames[i].frame) +
                   ": in the recording, but the run ended (" + std::string(EndName(produced.kind)) +
                   ") with frame " + std::to_string(frame_);

@@ -118,11 +118,14 @@ int RunSession(const Options& options, const Backend& backend) {
     pc::MachineScope current(machine);
     if (backend.onStart) backend.onStart(machine);
     struct EndNotice {
-      const std::function<void()>& onEnd;
+      explicit EndNotice(const std::function<void()>& f) : onEnd(f) {}
       ~EndNotice() {
         if (onEnd) onEnd();
       }
-    } endNotice{backend.onEnd};
+      EndNotice(const EndNotice&) = delete;
+      EndNotice& operator=(const EndNotice&) = delete;
+      const std::function<void()>& onEnd;
+    } endNotice(backend.onEnd);
     prog::ResetProgramState();
     ObserverScope observing(&monitor);
     try {

@@ -14,12 +14,7 @@ namespace prog::testing {
 
 class TestFolder {
  public:
-  TestFolder() {
-    static std::atomic<int> counter{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("splitshot-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(path_);
-  }
+  TestFolder() : path_(FreshPath()) { std::filesystem::create_directories(path_); }
   ~TestFolder() {
     std::error_code ignored;
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
@@ -50,6 +45,13 @@ class TestFolder {
   }
 
  private:
+  // A name no other folder of this process, or of another test process, has.
+  static std::filesystem::path FreshPath() {
+    static std::atomic<int> counter{0};
+    return std::filesystem::temp_directory_path() /
+           ("splitshot-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  }
+
   std::filesystem::path path_;
 };
 

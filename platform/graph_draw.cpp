@@ -147,7 +147,7 @@ void FloodFill(const GraphState& state, Vga& vga, int x, int y, std::uint8_t bor
   if (!OnScreen(x, y) || vga.window[Offset(x, y)] == border) return;
   const std::uint8_t color = FillColor(state);
   std::vector<bool> done(kScreenBytes, false);
-  auto open = [&](int px, int py) {
+  auto fillable = [&](int px, int py) {
     return OnScreen(px, py) && !done[Offset(px, py)] && vga.window[Offset(px, py)] != border;
   };
   // Scan lines: fill the run through a seed, then seed the runs above and below it.
@@ -155,10 +155,10 @@ void FloodFill(const GraphState& state, Vga& vga, int x, int y, std::uint8_t bor
   while (!seeds.empty()) {
     auto [sx, sy] = seeds.back();
     seeds.pop_back();
-    if (!open(sx, sy)) continue;
+    if (!fillable(sx, sy)) continue;
     int left = sx, right = sx;
-    while (open(left - 1, sy)) --left;
-    while (open(right + 1, sy)) ++right;
+    while (fillable(left - 1, sy)) --left;
+    while (fillable(right + 1, sy)) ++right;
     for (int px = left; px <= right; ++px) {
       done[Offset(px, sy)] = true;
       vga.window[Offset(px, sy)] = color;
@@ -166,7 +166,7 @@ void FloodFill(const GraphState& state, Vga& vga, int x, int y, std::uint8_t bor
     for (int ny : {sy - 1, sy + 1}) {
       bool inRun = false;
       for (int px = left; px <= right; ++px) {
-        const bool o = open(px, ny);
+        const bool o = fillable(px, ny);
         if (o && !inRun) seeds.emplace_back(px, ny);
         inRun = o;
       }

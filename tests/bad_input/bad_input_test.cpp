@@ -24,7 +24,9 @@ std::string UpdateHint() {
 
 }  // namespace
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.subject << ": " << c.damage; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.subject << ": " << c.damage;
+}
 
 namespace {
 
@@ -55,10 +57,12 @@ TEST_P(BadInput, EndsAsTheTableSays) {
   const auto it = std::find_if(table->begin(), table->end(),
                                [&](const std::string& r) { return RowKey(r) == key; });
   ASSERT_NE(it, table->end()) << kTable << " has no row for this case; measured:\n"
-                              << row << "\n" << UpdateHint();
+                              << row << "\n"
+                              << UpdateHint();
   EXPECT_EQ(*it, row) << kTable << " says\n"
                       << *it << "\nbut the program now gives\n"
-                      << row << "\n" << UpdateHint();
+                      << row << "\n"
+                      << UpdateHint();
 }
 
 // "resim5_missing", "command_line_headless_frames_lots": letters and digits of the case.

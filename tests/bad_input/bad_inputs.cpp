@@ -27,7 +27,8 @@ Bytes Read(const fs::path& file) {
 
 void Write(const fs::path& file, const Bytes& bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
@@ -36,7 +37,8 @@ void WriteText(const fs::path& file, const std::string& text) {
 }
 
 Bytes FirstBytes(const Bytes& bytes, std::size_t n) {
-  return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(n, bytes.size())));
+  return Bytes(bytes.begin(),
+               bytes.begin() + static_cast<std::ptrdiff_t>(std::min(n, bytes.size())));
 }
 
 // What is done to the file.
@@ -86,7 +88,8 @@ std::vector<FileDamage> PictureDamages() {
       {"a named pipe without a writer", NamedPipe},
       {"read-only (chmod a-w)",
        [](const fs::path& f) {
-         fs::permissions(f, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+         fs::permissions(f,
+                         fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                          fs::perm_options::remove);
        }},
   };
@@ -97,7 +100,9 @@ std::vector<FileDamage> DriverDamages() {
       {"missing", [](const fs::path& f) { fs::remove(f); }},
       {"empty", [](const fs::path& f) { Write(f, {}); }},
       {"foreign (the font file in its place)",
-       [](const fs::path& f) { fs::copy_file(f.parent_path() / "SANS.CHR", f, fs::copy_options::overwrite_existing); }},
+       [](const fs::path& f) {
+         fs::copy_file(f.parent_path() / "SANS.CHR", f, fs::copy_options::overwrite_existing);
+       }},
       {"truncated (its last byte cut off)",
        [](const fs::path& f) {
          const Bytes b = Read(f);
@@ -185,8 +190,7 @@ std::vector<FileDamage> FontDamages() {
          fs::copy_file(f.parent_path() / "SVGA256.BGI", f, fs::copy_options::overwrite_existing);
        }},
       {"4 GiB less one byte (a sparse file)", Huge},
-      {"hostile: a megabyte of strokes from corner to corner of each glyph of the level "
-       "caption, 255 pixels to a font unit",
+      {"hostile: 1 MiB of strokes across the level caption's glyphs, 255 pixels to a unit",
        [](const fs::path& f) { Write(f, HostileFont()); }},
       {"a directory",
        [](const fs::path& f) {
@@ -252,7 +256,8 @@ std::vector<std::string> LevelArgs(const fs::path& work) {
 std::vector<Case> AllCases() {
   std::vector<Case> cases;
   cases.push_back({"(none)", "the data folder as built", LevelArgs, true});
-  for (const char* picture : {"resim2", "resim3", "resim4", "resim5", "resim6", "resim7", "resim8"}) {
+  for (const char* picture :
+       {"resim2", "resim3", "resim4", "resim5", "resim6", "resim7", "resim8"}) {
     AddFileCases(cases, picture, PictureDamages());
   }
   AddFileCases(cases, "SVGA256.BGI", DriverDamages());
@@ -267,17 +272,17 @@ std::vector<Case> AllCases() {
   cases.push_back(ReplayCase("not a replay (\"splitshot\":\"trace\")",
                              "{\"splitshot\":\"trace\",\"version\":1}\n"));
   cases.push_back(ReplayCase("header only", kHeader));
-  cases.push_back(ReplayCase("frames out of order",
-                             kHeader + "{\"frame\":5}\n{\"frame\":3}\n"));
+  cases.push_back(ReplayCase("frames out of order", kHeader + "{\"frame\":5}\n{\"frame\":3}\n"));
   cases.push_back(ReplayCase("a frame repeated", kHeader + "{\"frame\":5}\n{\"frame\":5}\n"));
   cases.push_back(ReplayCase("frame 0", kHeader + "{\"frame\":0}\n"));
   cases.push_back(ReplayCase("a clock reading of 7 hex digits",
                              kHeader + "{\"frame\":1,\"clock\":[\"4728C30\"]}\n"));
-  cases.push_back(ReplayCase("a Real of 13 hex digits",
-                             kHeader + "{\"frame\":1,\"state\":{\"stepSize\":\"7DCDCCCCCC4C0\"}}\n"));
+  cases.push_back(
+      ReplayCase("a Real of 13 hex digits",
+                 kHeader + "{\"frame\":1,\"state\":{\"stepSize\":\"7DCDCCCCCC4C0\"}}\n"));
   cases.push_back(ReplayCase("a key code of 256", kHeader + "{\"frame\":1,\"key\":256}\n"));
-  cases.push_back(ReplayCase("an unknown sound",
-                             kHeader + "{\"frame\":1,\"sounds\":[\"Boom\"]}\n"));
+  cases.push_back(
+      ReplayCase("an unknown sound", kHeader + "{\"frame\":1,\"sounds\":[\"Boom\"]}\n"));
   cases.push_back(ReplayCase("a line after the end line",
                              kHeader + "{\"end\":\"escape\",\"exit\":0}\n" + frame));
   cases.push_back(ReplayCase("an empty line", kHeader + "\n" + frame));

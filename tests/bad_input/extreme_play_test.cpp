@@ -22,14 +22,18 @@ struct Extreme {
   int error;  // the run-time error it ends with
 };
 
-void PrintTo(const Extreme& e, std::ostream* os) { *os << e.file; }
+void PrintTo(const Extreme& e, std::ostream* os) {
+  *os << e.file;
+}
 
 const Extreme kExtremes[] = {
     {"extreme_plus.jsonl", 207},   // the player's step leaves the 32-bit range
     {"extreme_minus.jsonl", 200},  // the bonus time-out divides by a stepSize of 0
 };
 
-fs::path ReplayFile(const Extreme& e) { return fs::path(SPLITSHOT_REPLAYS_DIR) / e.file; }
+fs::path ReplayFile(const Extreme& e) {
+  return fs::path(SPLITSHOT_REPLAYS_DIR) / e.file;
+}
 
 class ExtremePlay : public ::testing::TestWithParam<Extreme> {
  protected:
@@ -53,7 +57,8 @@ TEST_P(ExtremePlay, TheProgramEndsWithItsRunTimeErrorLineAndCode) {
   const Extreme& e = GetParam();
   EXPECT_EQ(replay_.end->kind, host::EndKind::Error);
   EXPECT_EQ(replay_.end->error, e.error);
-  const ProgramOutcome o = RunBuiltProgram({"--headless", "--replay", ReplayFile(e).string()}, work_);
+  const ProgramOutcome o =
+      RunBuiltProgram({"--headless", "--replay", ReplayFile(e).string()}, work_);
   EXPECT_EQ(o.exitCode, e.error) << o.err;
   const std::vector<std::string> lines = Lines(o.out);
   ASSERT_FALSE(lines.empty());
@@ -95,8 +100,7 @@ TEST_P(ExtremePlay, ARecordingOfThePlayIsClosedWithItsEndLine) {
   ReplayedKeys player(replay_);
   const std::string seed = std::to_string(replay_.header.seed.value_or(1));
   const WatchedRun run = RunWatched({"--headless", "--dir", SPLITSHOT_DATA_DIR, "--time",
-                                     "12:00:00.00", "--seed", seed, "--record",
-                                     recording.string()},
+                                     "12:00:00.00", "--seed", seed, "--record", recording.string()},
                                     &player);
   EXPECT_EQ(run.exitCode, GetParam().error);
   std::string error;

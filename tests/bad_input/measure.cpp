@@ -103,8 +103,9 @@ Measured Measure(const Case& c) {
   m.stdoutLines = Lines(program.out);
   m.row.subject = c.subject;
   m.row.damage = c.damage;
-  m.row.exit = program.signal ? "signal " + std::to_string(program.signal)
-                              : std::to_string(program.exitCode);
+  m.row.exit = program.hung     ? "hung, killed"
+               : program.signal ? "signal " + std::to_string(program.signal)
+                                : std::to_string(program.exitCode);
   std::vector<std::string> said = m.stdoutLines;
   if (!said.empty() && said.front() == kStartLine) said.erase(said.begin());
   for (const std::string& line : Lines(program.err)) said.push_back(line);
@@ -113,7 +114,8 @@ Measured Measure(const Case& c) {
     m.row.message += (m.row.message.empty() ? "" : "<br>") + line;
   }
 
-  if (c.playsLevel) {
+  // A run that hung there would hang here too.
+  if (c.playsLevel && !program.hung) {
     m.row.end = EndText(work.path() / "trace.jsonl");
     const WatchedRun watched = RunWatched(args);
     m.watched = true;

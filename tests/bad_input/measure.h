@@ -11,7 +11,7 @@ namespace bad_input {
 
 struct Measured {
   Row row;
-  int exitCode = -1;   // of the built program; -1 when a signal ended it
+  int exitCode = -1;     // of the built program; -1 when a signal ended it
   bool watched = false;  // the command line was also run in this process
   int watchedExitCode = -1;
   std::vector<std::string> stdoutLines, watchedConsole;

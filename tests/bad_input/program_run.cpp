@@ -5,10 +5,14 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 
 #include "host/options.h"
 #include "host/session.h"
@@ -80,10 +84,22 @@ ProgramOutcome RunBuiltProgram(const std::vector<std::string>& args, const fs::p
   const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&files);
   if (spawned != 0) throw std::runtime_error(std::string("cannot start ") + argv[0]);
+  // A run that has not ended after two minutes hangs (each of them takes well under a second)
+  // and is killed, so that a hang is reported as one rather than stopping the tests.
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  bool hung = false;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) break;
+    if (!hung && std::chrono::steady_clock::now() > deadline) {
+      hung = true;
+      kill(pid, SIGKILL);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   ProgramOutcome o;
+  o.hung = hung;
   if (WIFEXITED(status)) o.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
   o.out = ReadFile(out);

@@ -16,6 +16,7 @@ namespace bad_input {
 struct ProgramOutcome {
   int exitCode = -1;  // -1 when a signal ended it
   int signal = 0;
+  bool hung = false;  // killed because it did not end
   std::string out, err;
 };
 
@@ -28,7 +29,7 @@ using Screen = std::array<std::uint8_t, 64000>;
 
 struct WatchedRun {
   int exitCode = -1;
-  std::vector<std::string> console;  // every console line
+  std::vector<std::string> console;   // every console line
   std::optional<Screen> firstScreen;  // shown at the first retrace after graphics started
   std::optional<Screen> lastScreen;   // as graphics was closed
   // At the run-time error line: whether graphics was still on and the keyboard vector was not

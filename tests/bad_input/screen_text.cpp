@@ -44,8 +44,7 @@ std::string ReadBuiltInText(std::span<const std::uint8_t> window, int x, int y, 
     bool blank = false;
     for (int code = 0; code < 256; ++code) {
       if (!Printable(code)) continue;
-      if (Matches(window, left, y, pc::BitmapFontGlyph(static_cast<std::uint8_t>(code)),
-                  covered)) {
+      if (Matches(window, left, y, pc::BitmapFontGlyph(static_cast<std::uint8_t>(code)), covered)) {
         if (found < 0) found = code;
         ++matches;
         blank = blank || code == ' ';

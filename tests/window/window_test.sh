@@ -67,6 +67,16 @@ player_x() {
   convert "$work/$1.png" -crop 960x130+0+590 +repage -fill black +opaque '#007DFF' -trim \
     -format '%X' info: | tr -d +
 }
+# A shot in which the player is seen. While a sound effect plays, the game holds its frame with
+# the sprites erased, as the original did, so a shot taken then shows the play-field empty.
+shot_player() {
+  for _ in $(seq 20); do
+    shot "$1"
+    [ -n "$(player_x "$1")" ] && return 0
+    sleep 0.03
+  done
+  fail "the player is not seen in shot $1"
+}
 hold() {  # key, seconds: held long enough for the game's frames to see it
   xdotool keydown "$1"
   sleep "$2"
@@ -94,11 +104,11 @@ done
 
 x0=$(player_x field)
 hold Right 0.5
-shot right
+shot_player right
 x1=$(player_x right)
 (( x1 > x0 + 30 )) || fail "Right did not move the player (from $x0 to $x1)"
 hold Left 0.5
-shot left
+shot_player left
 x2=$(player_x left)
 (( x2 < x1 - 30 )) || fail "Left did not move the player (from $x1 to $x2)"
 
@@ -115,10 +125,14 @@ column() {
     -format '%[fx:mean]' info:
 }
 hold space 0.1
-sleep 0.1
-shot fire
-more "$(column fire)" "$(awk -v a="$(column left)" 'BEGIN { print a + 0.002 }')" ||
-  fail "Space fired no harpoon"
+before=$(awk -v a="$(column left)" 'BEGIN { print a + 0.002 }')
+fired=""
+for _ in $(seq 10); do
+  shot_player fire
+  if more "$(column fire)" "$before"; then fired=yes; break; fi
+  sleep 0.03
+done
+[ -n "$fired" ] || fail "Space fired no harpoon"
 
 hold F12 0.1
 for _ in $(seq 40); do [ -s "$work/splitshot-0001.png" ] && grep -q screenshot "$work/out" && break; sleep 0.1; done
