@@ -3,7 +3,7 @@
 #include <zlib.h>
 
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
 #include <string_view>
 #include <vector>
 
@@ -101,11 +101,11 @@ bool WriteIndexedPng(const std::filesystem::path& file, int width, int height,
   PutChunk(png, "IDAT", packed);
   PutChunk(png, "IEND", {});
 
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  // C stdio rather than streams: the web page's download is smaller without them.
+  std::FILE* out = std::fopen(file.c_str(), "wb");
   if (!out) return Fail(error, "cannot open " + file.string() + " for writing");
-  out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-  out.close();
-  if (!out) return Fail(error, "cannot write " + file.string());
+  const bool written = std::fwrite(png.data(), 1, png.size(), out) == png.size();
+  if (std::fclose(out) != 0 || !written) return Fail(error, "cannot write " + file.string());
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/graph_files.h"
 
-#include <fstream>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -18,25 +19,24 @@ DataFile ReadDataFile(const std::filesystem::path& currentDirectory, std::string
   const DosLookup lookup = ResolveDosName(currentDirectory, dosName);
   std::error_code error;
   if (lookup.error != 0 || !std::filesystem::is_regular_file(lookup.path, error)) return file;
-  std::ifstream in(lookup.path, std::ios::binary);
+  // C stdio rather than streams: the web page's download is smaller without them.
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(lookup.path.c_str(), "rb"),
+                                                          &std::fclose);
   if (!in) return file;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0) {
-    file.status = DataFile::Status::ReadFailed;
-    return file;
-  }
-  if (static_cast<std::uintmax_t>(size) > limit) {
-    file.status = DataFile::Status::TooLarge;
-    return file;
-  }
-  in.seekg(0, std::ios::beg);
-  file.bytes.resize(static_cast<std::size_t>(size));
-  if (!in.read(reinterpret_cast<char*>(file.bytes.data()), size)) {
+  // One byte more than the limit tells a file that is too large.
+  file.bytes.resize(limit + 1);
+  const std::size_t got = std::fread(file.bytes.data(), 1, file.bytes.size(), in.get());
+  if (std::ferror(in.get())) {
     file.bytes.clear();
     file.status = DataFile::Status::ReadFailed;
     return file;
   }
+  if (got > limit) {
+    file.bytes.clear();
+    file.status = DataFile::Status::TooLarge;
+    return file;
+  }
+  file.bytes.resize(got);
   file.status = DataFile::Status::Ok;
   return file;
 }
