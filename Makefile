@@ -56,14 +56,12 @@ fuzz-smoke: deps
 # tests; any finding fails. Only the compile commands are needed, so the build is configured, not
 # built. The path-sensitive analyzer runs on the program's sources, not on the tests, which run
 # under the sanitizers instead: it spends most of its time in the test macros' branches.
-# LINT_SKIP: files left out while their owners are changing them (a regex on the file name).
-LINT_SKIP  ?= sdl_|web_|speaker_synth|wav_writer|scan_codes
-LINT_SKIPPED = $(if $(LINT_SKIP),$(shell ls -d platform/* modules/* game/* host/* | grep -E '/($(LINT_SKIP))'))
-LINT_FILES := ^$(CURDIR)/(platform|modules|game|host)/$(if $(LINT_SKIP),(?!$(LINT_SKIP)))[^/]*
+# host/web_* are built by emscripten alone, so only cppcheck reads them.
+LINT_FILES := ^$(CURDIR)/(platform|modules|game|host)/[^/]*
 # run-clang-tidy prints every command line and clang's count of the warnings it kept quiet.
 LINT_TERSE := awk '!/^clang-tidy-14 / && !/[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$$/'
 CPPCHECK   := cppcheck --std=c++20 --language=c++ --platform=unix64 -I. \
-  --library=googletest --library=posix --library=sdl --library=zlib \
+  --library=googletest --library=posix --library=sdl --library=zlib --library=emscripten \
   -DSPLITSHOT_DATA_DIR='"data"' -DSPLITSHOT_SOURCE_DIR='"."' \
   --enable=warning,performance,portability --inline-suppr \
   --suppressions-list=.cppcheck-suppressions --error-exitcode=1 --quiet \
@@ -78,7 +76,7 @@ lint: deps
 	  '$(LINT_FILES)(?<!_test)(?<!_bench)\.cpp$$' 2>&1 | $(LINT_TERSE)
 	run-clang-tidy-14 -p $(LINT_BUILD) -j $(JOBS) -quiet -checks=-clang-analyzer-* \
 	  '$(LINT_FILES)_(test|bench)\.cpp$$' 2>&1 | $(LINT_TERSE)
-	$(CPPCHECK) -j $(JOBS) $(addprefix -i,$(filter %.cpp,$(LINT_SKIPPED))) platform modules game host
+	$(CPPCHECK) -j $(JOBS) platform modules game host
 
 bench: build
 	for b in $(BUILD)/*/*_bench; do $$b; done

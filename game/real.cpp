@@ -1,47 +1,13 @@
 #include "game/real.h"
 
 #include <cmath>
-#include <cstring>
-#include <limits>
 
+#include "game/extended_parts.h"
 #include "platform/pc.h"
 
 namespace prog {
 
 namespace {
-
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "the game's arithmetic is 80-bit extended");
-
-// The x87 extended format: a 64-bit significand with its leading 1 explicit, then 15 bits of
-// exponent biased by 16,383 and the sign.
-struct Extended {
-  std::uint64_t significand;
-  std::uint16_t exponent;  // biased
-  bool negative;
-};
-
-Extended Split(long double value) {
-  unsigned char raw[sizeof(long double)] = {};
-  std::memcpy(raw, &value, sizeof value);
-  Extended e;
-  std::memcpy(&e.significand, raw, 8);
-  std::uint16_t top;
-  std::memcpy(&top, raw + 8, 2);
-  e.exponent = top & 0x7FFF;
-  e.negative = (top & 0x8000) != 0;
-  return e;
-}
-
-long double Join(const Extended& e) {
-  unsigned char raw[sizeof(long double)] = {};
-  std::memcpy(raw, &e.significand, 8);
-  const std::uint16_t top = static_cast<std::uint16_t>(e.exponent | (e.negative ? 0x8000 : 0));
-  std::memcpy(raw + 8, &top, 2);
-  long double value;
-  std::memcpy(&value, raw, sizeof value);
-  return value;
-}
 
 // The two biases differ by 16,383 - 129.
 constexpr int kExponentOffset = 16254;
@@ -53,17 +19,17 @@ long double Real::Widen(const std::array<std::uint8_t, 6>& bytes) {
   std::uint64_t fraction = 0;
   for (int i = 4; i >= 1; --i) fraction = fraction << 8 | bytes[i];
   fraction |= static_cast<std::uint64_t>(bytes[5] & 0x7F) << 32;
-  Extended e;
+  ExtendedParts e;
   e.significand = std::uint64_t{1} << 63 | fraction << 24;
   e.exponent = static_cast<std::uint16_t>(bytes[0] + kExponentOffset);
   e.negative = (bytes[5] & 0x80) != 0;
-  return Join(e);
+  return JoinExtended(e);
 }
 
 std::array<std::uint8_t, 6> Real::Narrow(long double value) {
   if (std::isnan(value)) pc::RunError(pc::kErrInvalidFloatOp);
   if (std::isinf(value)) pc::RunError(pc::kErrFloatOverflow);
-  const Extended e = Split(value);
+  const ExtendedParts e = SplitExtended(value);
   if (e.exponent <= kExponentOffset) return {};  // below 2^-128, zero included
   std::uint64_t top = e.significand >> 24;
   int exponent = e.exponent - kExponentOffset;

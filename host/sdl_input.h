@@ -40,8 +40,8 @@ class Input {
     std::int64_t time;
   };
 
-  void keyDown(const SDL_KeyboardEvent& key, std::int64_t now);
-  void keyUp(const SDL_KeyboardEvent& key);
+  void keyDown(const SDL_KeyboardEvent& event, std::int64_t now);
+  void keyUp(const SDL_KeyboardEvent& event);
   void text(const char* text);
   void press(SDL_Scancode scancode, PcKey key, std::int64_t now);
   void send(const ScanBytes& bytes);

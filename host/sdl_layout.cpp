@@ -1,6 +1,7 @@
 #include "host/sdl_layout.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace host {
 
@@ -10,7 +11,7 @@ namespace {
 // ratio as whole numbers come, 6 for 5 (exactly 4:3 for 320 x 200) and 4 for 3.
 int VerticalMultiple(Size source, Size display, int x) {
   const double ratio = static_cast<double>(display.h) * source.w / (display.w * source.h);
-  return std::max(1, static_cast<int>(x * ratio + 0.5));
+  return std::max(1, static_cast<int>(std::lround(x * ratio)));
 }
 
 }  // namespace

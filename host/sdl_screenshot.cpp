@@ -5,7 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <system_error>
 #include <vector>
 
 #include "host/indexed_png.h"
@@ -28,10 +28,11 @@ std::optional<std::filesystem::path> ClaimName(const std::filesystem::path& fold
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     if (fd >= 0) {
       ::close(fd);
+      // cppcheck-suppress returnDanglingLifetime ; the path owns a copy of the name
       return path;
     }
-    if (errno != EEXIST) {
-      error = path.string() + ": " + std::strerror(errno);
+    if (const int code = errno; code != EEXIST) {
+      error = path.string() + ": " + std::generic_category().message(code);
       return std::nullopt;
     }
   }
@@ -43,7 +44,7 @@ std::optional<std::filesystem::path> ClaimName(const std::filesystem::path& fold
 
 std::optional<std::filesystem::path> SaveScreenshot(const std::filesystem::path& folder,
                                                     const ShownScreen& screen, std::string& error) {
-  const auto path = ClaimName(folder, error);
+  auto path = ClaimName(folder, error);
   if (!path) return std::nullopt;
   bool ok;
   if (screen.graphics) {

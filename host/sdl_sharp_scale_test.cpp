@@ -51,7 +51,7 @@ std::vector<std::uint32_t> Reference(const std::vector<std::uint8_t>& src, Size 
                          (at(y1, x0) * (1 - fx) + at(y1, x1) * fx) * fy;
         c |= static_cast<std::uint32_t>(std::lround(v)) << (16 - 8 * k);
       }
-      out[static_cast<std::size_t>(y * dest.w + x)] = c;
+      out[static_cast<std::size_t>(y) * dest.w + x] = c;
     }
   }
   return out;
@@ -60,7 +60,8 @@ std::vector<std::uint32_t> Reference(const std::vector<std::uint8_t>& src, Size 
 int ChannelDistance(std::uint32_t a, std::uint32_t b) {
   int d = 0;
   for (int k = 0; k < 24; k += 8)
-    d = std::max(d, std::abs(int((a >> k) & 0xFF) - int((b >> k) & 0xFF)));
+    d = std::max(d,
+                 std::abs(static_cast<int>((a >> k) & 0xFF) - static_cast<int>((b >> k) & 0xFF)));
   return d;
 }
 
@@ -80,14 +81,13 @@ TEST(SharpScale, MatchesTheTwoStepsDoneSlowly) {
       const auto expected = Reference(pixels, src, layout.prescaled, {d.w, d.h});
       for (int y = 0; y < area.h; ++y) {
         for (int x = 0; x < area.w; ++x) {
-          const std::uint32_t got = out[static_cast<std::size_t>(y * area.w + x)];
+          const std::uint32_t got = out[static_cast<std::size_t>(y) * area.w + x];
           const bool inside = x >= d.x && x < d.x + d.w && y >= d.y && y < d.y + d.h;
           if (!inside) {
             ASSERT_EQ(got, kBlack) << x << "," << y;
             continue;
           }
-          const std::uint32_t want =
-              expected[static_cast<std::size_t>((y - d.y) * d.w + (x - d.x))];
+          const std::uint32_t want = expected[static_cast<std::size_t>(y - d.y) * d.w + (x - d.x)];
           ASSERT_LE(ChannelDistance(got, want), 2) << x << "," << y;
         }
       }
@@ -99,7 +99,7 @@ TEST(SharpScale, RedrawsOnlyTheRowsOfChangedSourceRows) {
   const Size src{32, 20}, area{96, 90};
   std::vector<std::uint8_t> before(static_cast<std::size_t>(src.w * src.h), 3);
   auto after = before;
-  for (int x = 5; x < 9; ++x) after[static_cast<std::size_t>(7 * src.w + x)] = 200;  // row 7
+  for (int x = 5; x < 9; ++x) after[static_cast<std::size_t>(7 * src.w) + x] = 200;  // row 7
   const auto layout = LayOut(src, DisplayShape(src, true), area, {});
   std::vector<std::uint32_t> full(static_cast<std::size_t>(area.w * area.h));
   std::vector<std::uint32_t> partial(full.size());

@@ -201,6 +201,7 @@ void Video::redrawSurface(bool whole) {
   surfacePixels_ = surface->pixels;
   if (bands.empty()) return;
   std::vector<SDL_Rect> rects;
+  rects.reserve(bands.size());
   for (const RowBand& b : bands) rects.push_back({0, b.y, area.w, b.h});
   SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
 }

@@ -41,6 +41,12 @@ std::size_t At(double seconds) {
   return static_cast<std::size_t>(seconds * kRate);
 }
 
+// The pitch the timer makes of `hz`: its clock divided by the whole count.
+double TimerPitch(std::uint16_t hz) {
+  const std::int64_t count = SpeakerSynth::kTimerHz / hz;
+  return static_cast<double>(SpeakerSynth::kTimerHz) / static_cast<double>(count);
+}
+
 // Times (in seconds) at which the signal crosses zero going up (or down), between two indices.
 std::vector<double> Crossings(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to,
                               bool rising) {
@@ -74,8 +80,7 @@ TEST(SpeakerSynth, PitchIsTheTimerClockDividedByTheCount) {
     const auto up = Crossings(s, At(0.1), At(2.1), true);
     ASSERT_GE(up.size(), 10u);
     const double measured = static_cast<double>(up.size() - 1) / (up.back() - up.front());
-    const double expected = static_cast<double>(SpeakerSynth::kTimerHz) /
-                            static_cast<double>(SpeakerSynth::kTimerHz / hz);
+    const double expected = TimerPitch(hz);
     EXPECT_NEAR(measured, expected, expected * 1e-4);
   }
 }
@@ -86,7 +91,8 @@ TEST(SpeakerSynth, NewCountTakesEffectAtTheNextHalfPeriodEdge) {
   const double delay = 20.0 / kRate;
   const auto down = Crossings(s, At(0.001), s.size(), false);
   ASSERT_FALSE(down.empty());
-  const double firstHalf = static_cast<double>((11931 + 1) / 2) / SpeakerSynth::kTimerHz;
+  const std::int64_t highTicks = (11931 + 1) / 2;  // an odd count's high half is a tick longer
+  const double firstHalf = static_cast<double>(highTicks) / SpeakerSynth::kTimerHz;
   EXPECT_NEAR(down.front() - delay, firstHalf, 0.1e-3);
   // From then on the new pitch.
   const auto up = Crossings(s, At(down.front()), s.size(), true);
@@ -114,8 +120,7 @@ TEST(SpeakerSynth, HighTonesDoNotFoldBackIntoAudibleFrequencies) {
   for (std::uint16_t hz : {5000, 7000, 11000}) {
     SCOPED_TRACE(hz);
     const auto s = Render({{0, hz}}, 1.2);
-    const double f0 = static_cast<double>(SpeakerSynth::kTimerHz) /
-                      static_cast<double>(SpeakerSynth::kTimerHz / hz);
+    const double f0 = TimerPitch(hz);
     const double fundamental = Magnitude(s, At(0.1), At(1.0), f0);
     for (int h = 3; h <= 15; h += 2) {
       double f = std::fmod(h * f0, kRate);

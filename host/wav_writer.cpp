@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 namespace host {
@@ -18,7 +19,7 @@ void PutLe(std::uint8_t* at, std::uint32_t value, int bytes) {
 std::array<std::uint8_t, kHeaderSize> Header(int sampleRate, std::uint32_t samples) {
   std::array<std::uint8_t, kHeaderSize> h{};
   const std::uint32_t dataBytes = samples * 2;
-  std::memcpy(&h[0], "RIFF", 4);
+  std::memcpy(h.data(), "RIFF", 4);
   PutLe(&h[4], 36 + dataBytes, 4);
   std::memcpy(&h[8], "WAVEfmt ", 8);
   PutLe(&h[16], 16, 4);  // size of the format chunk
@@ -47,7 +48,8 @@ bool WavWriter::open(const std::filesystem::path& file, int sampleRate, std::str
   close();
   file_ = std::fopen(file.c_str(), "wb");
   if (!file_) {
-    SetError(error, file.string() + ": " + std::strerror(errno));
+    const int code = errno;  // before the message is built, which may change it
+    SetError(error, file.string() + ": " + std::generic_category().message(code));
     return false;
   }
   samples_ = 0;

@@ -37,7 +37,10 @@ TEST_F(WavTest, RecordsTheSynthesisedSpeaker) {
   };
   // A sweep as the sound effects make it: a tone change every 80 us, then silence.
   std::vector<Change> changes;
-  for (int i = 0; i < 300; ++i) changes.push_back({10 * kMs + i * 80'000, std::uint16_t(500 + i)});
+  changes.reserve(301);
+  for (int i = 0; i < 300; ++i) {
+    changes.push_back({10 * kMs + i * 80'000, static_cast<std::uint16_t>(500 + i)});
+  }
   changes.push_back({40 * kMs, 0});
   const pc::Nanos end = 100 * kMs;
 

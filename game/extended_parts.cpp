@@ -1,0 +1,35 @@
+#include "game/extended_parts.h"
+
+#include <cstring>
+#include <limits>
+
+namespace prog {
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "the game's arithmetic is 80-bit extended");
+
+// The x87 extended format: a 64-bit significand with its leading 1 explicit, then 15 bits of
+// exponent biased by 16,383 and the sign.
+ExtendedParts SplitExtended(long double value) {
+  unsigned char raw[sizeof(long double)] = {};
+  std::memcpy(raw, &value, sizeof value);
+  ExtendedParts e;
+  std::memcpy(&e.significand, raw, 8);
+  std::uint16_t top;
+  std::memcpy(&top, raw + 8, 2);
+  e.exponent = top & 0x7FFF;
+  e.negative = (top & 0x8000) != 0;
+  return e;
+}
+
+long double JoinExtended(const ExtendedParts& e) {
+  unsigned char raw[sizeof(long double)] = {};
+  std::memcpy(raw, &e.significand, 8);
+  const std::uint16_t top = static_cast<std::uint16_t>(e.exponent | (e.negative ? 0x8000 : 0));
+  std::memcpy(raw + 8, &top, 2);
+  long double value;
+  std::memcpy(&value, raw, sizeof value);
+  return value;
+}
+
+}  // namespace prog
