@@ -14,6 +14,6 @@ struct ExtendedParts {
 };
 
 ExtendedParts SplitExtended(long double value);
-long double JoinExtended(const ExtendedParts& parts);
+long double JoinExtended(const ExtendedParts& e);
 
 }  // namespace prog

@@ -146,7 +146,8 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args, std:
     std::string_view arg = args[i];
     std::optional<std::string_view> inlineValue;
     if (arg == "-h") arg = "--help";
-    if (const std::size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+    if (const std::size_t eq = arg.find('=');
+        arg.starts_with("--") && eq != std::string_view::npos) {
       inlineValue = arg.substr(eq + 1);
       arg = arg.substr(0, eq);
     }
