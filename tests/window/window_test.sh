@@ -69,10 +69,16 @@ player_x() {
 }
 # A shot in which the player is seen. While a sound effect plays, the game holds its frame with
 # the sprites erased, as the original did, so a shot taken then shows the play-field empty.
+# With no shirt in the shot, -trim leaves nothing and gives -1 (or nothing).
+seen_player() {
+  local x
+  x=$(player_x "$1" 2>/dev/null)
+  [ -n "$x" ] && [ "$x" -ge 0 ]
+}
 shot_player() {
   for _ in $(seq 20); do
     shot "$1"
-    [ -n "$(player_x "$1")" ] && return 0
+    seen_player "$1" && return 0
     sleep 0.03
   done
   fail "the player is not seen in shot $1"
@@ -96,7 +102,7 @@ done
 field=""
 for _ in $(seq 60); do
   shot field
-  if more "$(share field '#AA00AA')" 0.001 && [ -n "$(player_x field)" ]; then field=yes; break; fi
+  if more "$(share field '#AA00AA')" 0.001 && seen_player field; then field=yes; break; fi
   sleep 0.25
 done
 [ -n "$field" ] || fail "no play-field"
@@ -148,5 +154,7 @@ wait "$game" || code=$?
 game=""
 took=$((($(now) - pressed) / 1000000))
 [ "$code" = 0 ] || fail "exit code $code after Esc"
-((took < 1000)) || fail "Esc took $took ms to end the program"
+# Under the sanitizers the leak check at exit alone takes a good part of a second.
+limit=${SPLITSHOT_ESC_LIMIT_MS:-1000}
+((took < limit)) || fail "Esc took $took ms to end the program (limit $limit ms)"
 echo "PASS: text screen, play-field, moves, fire, screenshot, Esc ended it in $took ms"
