@@ -21,6 +21,20 @@ using testing::RunProgram;
 using testing::TestRun;
 using Window = std::array<std::uint8_t, pc::kVideoWindowSize>;
 
+// A whole run, and whether its end put the keyboard handler back and left graphics.
+struct PutBackEnd {
+  pc::ProgramEnd end;
+  bool handlerBack = false;
+  bool graphicsClosed = false;
+};
+PutBackEnd RunToTheEnd(pc::Machine& m, TestRun& run) {
+  pc::MachineScope scope(m);
+  PutBackEnd result{RunProgram(m, run)};
+  result.handlerBack = pc::GetIntVec(9) != &KeyboardInterrupt;
+  result.graphicsClosed = !m.graph().active;
+  return result;
+}
+
 std::vector<std::uint8_t> FileBytes(const std::string& name) {
   std::ifstream in(std::string(SPLITSHOT_DATA_DIR) + "/" + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -206,15 +220,8 @@ TEST(Calibration, ASecondThatCrossesMidnightStillEnds) {
 TEST(Ends, EscEndsTheProgramAtTheEndOfAFrame) {
   pc::Machine m(InData());
   TestRun run;
-  bool handlerBack = false, graphicsClosed = false;
   run.onFrameBegin = [](TestRun& r, int frame) { r.inputs[Input::Escape] = frame == 3; };
-  const pc::ProgramEnd end = [&] {
-    pc::MachineScope scope(m);
-    const pc::ProgramEnd e = RunProgram(m, run);
-    handlerBack = pc::GetIntVec(9) != &KeyboardInterrupt;
-    graphicsClosed = !m.graph().active;
-    return e;
-  }();
+  const auto [end, handlerBack, graphicsClosed] = RunToTheEnd(m, run);
   EXPECT_EQ(end.kind, pc::ProgramEnd::Kind::Exit);
   EXPECT_EQ(end.exitCode, 0);
   EXPECT_EQ(run.ended, Ending::Escape);
@@ -288,14 +295,7 @@ TEST(Ends, ARunTimeStopPutsTheKeyboardAndTheScreenBack) {
   pc::Machine m(InData());
   TestRun run;
   run.onFrameBegin = [](TestRun& r, int) { r.keyThisFrame = '-'; };
-  bool handlerBack = false, graphicsClosed = false;
-  const pc::ProgramEnd end = [&] {
-    pc::MachineScope scope(m);
-    const pc::ProgramEnd e = RunProgram(m, run);
-    handlerBack = pc::GetIntVec(9) != &KeyboardInterrupt;
-    graphicsClosed = !m.graph().active;
-    return e;
-  }();
+  const auto [end, handlerBack, graphicsClosed] = RunToTheEnd(m, run);
   EXPECT_EQ(end.kind, pc::ProgramEnd::Kind::RuntimeError);
   EXPECT_EQ(end.error, 200);
   EXPECT_EQ(end.exitCode, 200);
