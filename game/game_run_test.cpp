@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/ball_forecast.h"
 #include "game/state.h"
 #include "game/test_logic.h"
 #include "game/test_run.h"
@@ -227,50 +228,7 @@ TEST(FrameLoop, AfterFrameCountWrapsTheNextCaptionComes36FramesLater) {
 // dozen frames (their flight and bounces in doubles, close enough to aim by), walks towards
 // where a harpoon meets the lowest ball, keeps out of the way of falling balls and fires when a
 // harpoon fired from where it will stand meets a ball.
-struct Foreseen {
-  double x, y, launchY, speedX, speedY, launchSpeed, flightTime;
-  int dirX, dirY, width, height;
-
-  void Step(double stepSize) {
-    flightTime += stepSize;
-    speedY = std::clamp(launchSpeed * dirY + 8 * flightTime, -50.0, 50.0);
-    y = launchY + dirY * launchSpeed * flightTime + 4 * flightTime * flightTime;
-    x += speedX * dirX;
-    const int hw = width / 2, hh = height / 2;
-    if (x < 1) dirX = 1, x = 1;
-    if (dirX == -1 && x > 95 && x < 105 && y > 50 - hh && y < 100 - hh) dirX = 1, x = 105;
-    if (dirX == 1 && x > 100 - width && x < 105 && y > 50 - hh && y < 100 - hh) {
-      dirX = -1, x = 100 - width;
-    }
-    if (speedY > 0 && x > 200 - hw && x < 300 - hw && y > 100 - height && y < 105) {
-      Relaunch(100 - height, -1, std::fabs(speedY));
-    }
-    if (speedY < 0 && x > 200 - hw && x < 300 - hw && y > 90 && y < 105) {
-      Relaunch(105, 1, std::fabs(speedY));
-    }
-    if (x > 315 - width) dirX = -1, x = 315 - width;
-    if (y < 25) Relaunch(25, 1, speedY);
-    if (y > 197 - height) Relaunch(197 - height, -1, speedY);
-  }
-  void Relaunch(double line, int dir, double speed) {
-    launchY = y = line;
-    dirY = dir;
-    launchSpeed = speed;
-    flightTime = 0;
-  }
-  double Centre() const { return x + width / 2.0; }
-  bool Meets(int player, double margin) const {
-    return speedY > 0 && y > 160 - height && Centre() >= player - margin &&
-           Centre() <= player + 60 + margin;
-  }
-  bool HitBy(int harpoonLeft, int tip) const {
-    // The integer half width, as the game's harpoon test takes it.
-    const int hw = width / 2;
-    const double c = x + hw;
-    return y >= tip - height && y <= tip + height + 10 && c >= harpoonLeft + 10 - hw &&
-           c <= harpoonLeft + 10 + hw;
-  }
-};
+using Foreseen = prog::BallForecast;
 
 void PlayWell(TestRun& r, int) {
   constexpr int kAhead = 48;
@@ -281,14 +239,11 @@ void PlayWell(TestRun& r, int) {
   for (int slot = 1; slot <= 15; ++slot) {
     const Ball& b = balls[slot];
     if (!b.active) continue;
-    ahead[0].push_back({static_cast<double>(b.x), static_cast<double>(b.y),
-                        static_cast<double>(b.launchY), static_cast<double>(b.speedX),
-                        static_cast<double>(b.speedY), static_cast<double>(b.launchSpeed),
-                        static_cast<double>(b.flightTime), b.dirX, b.dirY, b.width, b.height});
+    ahead[0].push_back(Foreseen::Of(b));
   }
   for (int k = 1; k <= kAhead; ++k) {
     ahead[k] = ahead[k - 1];
-    for (Foreseen& b : ahead[k]) b.Step(s);
+    for (Foreseen& b : ahead[k]) b.step(s);
   }
   // A harpoon fired in this frame from column `player` + 20: its tip is tested at 160 in the
   // next frame against the balls one motion on, and rises between the tests. A ball split low
@@ -297,7 +252,7 @@ void PlayWell(TestRun& r, int) {
     int tip = 160;
     for (int k = 1; k <= kAhead && tip > 25 - rise; ++k, tip -= rise) {
       for (const Foreseen& b : ahead[k]) {
-        if (b.HitBy(player + 20, tip)) return b.y < 100 || b.width == 8;
+        if (b.hitBy(player + 20, tip)) return b.y < 100 || b.width == 8;
       }
     }
     return false;
@@ -308,7 +263,7 @@ void PlayWell(TestRun& r, int) {
     for (int k = 1; k <= 16; ++k) {
       p = std::clamp(p + move * step, 0, 300);
       for (const Foreseen& b : ahead[k - 1]) {
-        if (b.Meets(p, 8)) return k;
+        if (b.meets(p, 8)) return k;
       }
     }
     return 99;
@@ -319,7 +274,7 @@ void PlayWell(TestRun& r, int) {
   for (const Foreseen& b : ahead[12]) {
     if (b.y > lowest) {
       lowest = b.y;
-      target = std::clamp(static_cast<int>(std::lround(b.Centre())) - 30, 0, 300);
+      target = std::clamp(static_cast<int>(std::lround(b.centre())) - 30, 0, 300);
     }
   }
   const int towards = std::abs(target - playerX) < step ? 0 : (target > playerX ? 1 : -1);

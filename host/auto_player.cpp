@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "game/ball_forecast.h"
 #include "game/state.h"
 
 namespace host {
@@ -17,51 +18,7 @@ constexpr int kHorizon = 64;
 // does not know (splits, a relaunch at the player).
 constexpr double kMargin = 6;
 
-// A ball's motion and bounces as the game computes them, in doubles: close enough to foresee.
-struct BallSim {
-  double x, y, launchY, speedX, speedY, launchSpeed, flightTime;
-  int dirX, dirY, width, height;
-
-  void step(double stepSize) {
-    flightTime += stepSize;
-    speedY = std::clamp(launchSpeed * dirY + 8 * flightTime, -50.0, 50.0);
-    y = launchY + dirY * launchSpeed * flightTime + 4 * flightTime * flightTime;
-    x += speedX * dirX;
-    const int hw = width / 2, hh = height / 2;
-    if (x < 1) dirX = 1, x = 1;
-    if (dirX == -1 && x > 95 && x < 105 && y > 50 - hh && y < 100 - hh) dirX = 1, x = 105;
-    if (dirX == 1 && x > 100 - width && x < 105 && y > 50 - hh && y < 100 - hh) {
-      dirX = -1, x = 100 - width;
-    }
-    if (speedY > 0 && x > 200 - hw && x < 300 - hw && y > 100 - height && y < 105) {
-      relaunch(100 - height, -1, std::fabs(speedY));
-    }
-    if (speedY < 0 && x > 200 - hw && x < 300 - hw && y > 90 && y < 105) {
-      relaunch(105, 1, std::fabs(speedY));
-    }
-    if (x > 315 - width) dirX = -1, x = 315 - width;
-    if (y < 25) relaunch(25, 1, speedY);
-    if (y > 197 - height) relaunch(197 - height, -1, speedY);
-  }
-  void relaunch(double line, int dir, double speed) {
-    launchY = y = line;
-    dirY = dir;
-    launchSpeed = speed;
-    flightTime = 0;
-  }
-  double centre() const { return x + width / 2.0; }
-  // The player contact of the ball's next turn, against a player at column p.
-  bool meets(double p) const {
-    const double c = centre();
-    return speedY > 0 && y > 160 - height && c >= p - kMargin && c <= p + 60 + kMargin;
-  }
-  // The harpoon contact, with the harpoon's tip at row tip and its sprite's left edge at hx.
-  bool hitBy(int hx, int tip) const {
-    const int hw = width / 2;
-    const double c = x + hw;
-    return y >= tip - height && y <= tip + height + 10 && c >= hx + 10 - hw && c <= hx + 10 + hw;
-  }
-};
+using BallSim = prog::BallForecast;
 
 int RoundHalfEven(double v) {
   return static_cast<int>(std::nearbyint(v));
@@ -107,14 +64,7 @@ void AutoPlayer::decide() {
   for (int slot = 1; slot <= prog::kBallSlots; ++slot) {
     const prog::Ball& b = prog::balls[slot];
     if (!b.active) continue;
-    now.push_back({static_cast<double>(static_cast<long double>(b.x)),
-                   static_cast<double>(static_cast<long double>(b.y)),
-                   static_cast<double>(static_cast<long double>(b.launchY)),
-                   static_cast<double>(static_cast<long double>(b.speedX)),
-                   static_cast<double>(static_cast<long double>(b.speedY)),
-                   static_cast<double>(static_cast<long double>(b.launchSpeed)),
-                   static_cast<double>(static_cast<long double>(b.flightTime)), b.dirX, b.dirY,
-                   b.width, b.height});
+    now.push_back(BallSim::Of(b));
   }
   std::vector<std::vector<BallSim>> states(kHorizon + 1, now);
   for (int k = 1; k <= kHorizon; ++k) {
@@ -138,7 +88,7 @@ void AutoPlayer::decide() {
     for (int k = 1; k <= kHorizon / 2; ++k) {
       const int p = walk(target, k);
       for (const BallSim& b : states[k - 1]) {
-        if (b.meets(p)) return k;
+        if (b.meets(p, kMargin)) return k;
       }
     }
     return kHorizon + 1;
