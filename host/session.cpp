@@ -110,6 +110,7 @@ int RunSession(const Options& options, const Backend& backend) {
   watch.listener = options.screens.empty() ? nullptr : &screens;
   watch.frameLimit = options.frames;
   watch.stopSignal = backend.stopSignal;
+  watch.onEnding = backend.onEnding;
   RunMonitor monitor(watch);
 
   int exitCode = 0;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/options.h"
+#include "modules/run_observer.h"
 #include "platform/machine.h"
 
 namespace host {
@@ -24,6 +25,9 @@ struct Backend {
   // Called on the machine's thread when the program has ended, however it ended, while the
   // machine still exists.
   std::function<void()> onEnd;
+  // Called on the machine's thread as soon as the program has decided how it ends, before its
+  // level-complete or game-over wait.
+  std::function<void(prog::Ending)> onEnding;
   // Where the program's console line input comes from: by default the emulated keyboard when
   // input is live (a window), else this text (headless: what standard input held).
   std::optional<pc::MachineConfig::LineInput> lineInput;

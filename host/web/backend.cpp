@@ -14,6 +14,11 @@ namespace {
 EM_JS(void, PagePresent, (const std::uint8_t* pixels, int width, int height),
       { Module.page.present(pixels, width, height); });
 EM_JS(void, PageGraphicsMode, (int on), { Module.page.graphicsMode(!!on); });
+EM_JS(void, PageConsoleLine, (const char* text, int length),
+      { Module.page.consoleLine(HEAPU8.slice(text, text + length)); });
+EM_JS(void, PageEnding, (int how), {
+  Module.page.ending(["escape", "level", "gameover"][how]);
+});
 EM_ASYNC_JS(void, PageSleep, (double ms), { await Module.page.sleep(ms); });
 
 std::int64_t SteadyNanos() {
@@ -64,6 +69,18 @@ void WebBackend::graphicsMode(bool on) {
   graphics_ = on;
   PageGraphicsMode(on);
   presentText();
+}
+
+void WebBackend::consoleLine(std::string_view text) {
+  PageConsoleLine(text.data(), static_cast<int>(text.size()));
+}
+
+void WebBackend::ending(prog::Ending how) {
+  switch (how) {
+    case prog::Ending::Escape: PageEnding(0); break;
+    case prog::Ending::LevelComplete: PageEnding(1); break;
+    case prog::Ending::GameOver: PageEnding(2); break;
+  }
 }
 
 void WebBackend::sleepUntil(std::chrono::steady_clock::time_point until) {
@@ -124,8 +141,8 @@ void WebBackend::startAudio(int sampleRate) {
   speaker_.start(sampleRate, machine_ ? machine_->timeline().wallNow() : 0);
 }
 
-const float* WebBackend::renderAudio(std::size_t count) {
-  return speaker_.render(count, machine_ ? machine_->timeline().wallNow() : 0);
+std::span<const float> WebBackend::renderAudio() {
+  return speaker_.renderDue(machine_ ? machine_->timeline().wallNow() : 0);
 }
 
 }  // namespace host

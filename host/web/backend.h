@@ -6,12 +6,14 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string_view>
 
 #include "host/options.h"
 #include "host/scan_codes.h"
 #include "host/web/screen.h"
 #include "host/web/speaker.h"
+#include "modules/run_observer.h"
 #include "platform/machine.h"
 
 namespace host {
@@ -27,6 +29,9 @@ class WebBackend final : public pc::HostSeam {
   void retrace(std::int64_t index, const pc::Vga& vga) override;
   void speaker(pc::Nanos time, std::uint16_t hz) override;
   void graphicsMode(bool on) override;
+  void consoleLine(std::string_view text) override;
+  // The program has decided how it ends: the page says what it waits for now.
+  void ending(prog::Ending how);
 
   // The machine's sleep: back to the browser until `until`, or until the page has input.
   void sleepUntil(std::chrono::steady_clock::time_point until);
@@ -38,7 +43,8 @@ class WebBackend final : public pc::HostSeam {
   void mouse(bool down);
   void stop();
   void startAudio(int sampleRate);
-  const float* renderAudio(std::size_t count);
+  // The speaker's samples that are due by the wall clock (see WebSpeaker::renderDue).
+  std::span<const float> renderAudio();
 
  private:
   void send(const ScanBytes& bytes);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@ namespace {
 host::WebBackend* current = nullptr;
 int audioRate = 0;
 char keyCode[32];
+std::span<const float> dueSamples;
 
 std::optional<host::Options> OptionsOf(const char* args) {
   std::vector<std::string> words;
@@ -55,6 +57,7 @@ EMSCRIPTEN_KEEPALIVE int web_run(const char* args) {
     backend.attach(machine);
     if (audioRate) backend.startAudio(audioRate);
   };
+  session.onEnding = [&backend](prog::Ending how) { backend.ending(how); };
   current = &backend;
   const int exitCode = host::RunSession(*options, session);
   backend.detach();
@@ -97,12 +100,15 @@ EMSCRIPTEN_KEEPALIVE void web_audio_start(int sampleRate) {
   if (current) current->startAudio(sampleRate);
 }
 
-// The next `count` samples of the speaker; silence between runs.
-EMSCRIPTEN_KEEPALIVE const float* web_audio_render(int count) {
-  static std::vector<float> silence;
-  if (current) return current->renderAudio(static_cast<std::size_t>(count));
-  silence.assign(static_cast<std::size_t>(count), 0.0f);
-  return silence.data();
+// Renders the speaker's samples that are due; returns how many there are (none between runs).
+// web_audio_samples then points at them, until the next call.
+EMSCRIPTEN_KEEPALIVE int web_audio_render() {
+  dueSamples = current ? current->renderAudio() : std::span<const float>();
+  return static_cast<int>(dueSamples.size());
+}
+
+EMSCRIPTEN_KEEPALIVE const float* web_audio_samples() {
+  return dueSamples.data();
 }
 
 }  // extern "C"
