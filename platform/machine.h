@@ -99,6 +99,13 @@ class Machine {
   void pushEvent(HostEvent event);
   // Asks the program to stop at its next interrupt point (ends with Kind::Stopped).
   void requestStop(int exitCode = 0);
+  // Pauses or resumes the machine. While paused the program is held at its next interrupt
+  // point: machine time, and with it the time of day, the retraces and the frame loop, stand
+  // still, and events pushed meanwhile are stamped with the moment the pause began. In real
+  // pacing the wall clock is taken to have stood still too, so nothing sees a jump after it.
+  // A stop request still ends a paused program.
+  void setPaused(bool paused);
+  bool paused() const { return paused_.load(); }
   // Machine time now (for the machine's thread; others get a recent value).
   Nanos now() const { return timeline_.now(); }
   // Where the machine's thread must not block (a browser page, whose one thread has to go back
@@ -135,6 +142,7 @@ class Machine {
 
  private:
   void deliver(const HostEvent& event);
+  void holdWhilePaused();
   void announceRetraces(Nanos upTo);
   std::optional<Nanos> nextEventTime();
 
@@ -150,9 +158,10 @@ class Machine {
   SleepFunction sleep_;
   std::mutex eventsMutex_;
   std::condition_variable eventsChanged_;
-  std::deque<HostEvent> events_;  // in time order
+  std::deque<HostEvent> events_;             // in time order
   std::atomic<std::size_t> queuedCount_{0};  // events_.size(), readable without the lock
   std::atomic<bool> stopRequested_{false};
+  std::atomic<bool> paused_{false};
   std::atomic<int> stopExitCode_{0};
   bool inInterrupt_ = false;
   bool mouseLeft_ = false;
