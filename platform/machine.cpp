@@ -91,6 +91,7 @@ void Machine::interruptPoint() {
   }
   // Most calls find nothing queued; they need not take the lock.
   while (queuedCount_.load(std::memory_order_acquire) != 0) {
+    if (oneEventAtATime_ && delivered_) return;
     HostEvent event;
     {
       std::lock_guard lock(eventsMutex_);
@@ -99,6 +100,7 @@ void Machine::interruptPoint() {
       events_.pop_front();
       queuedCount_.store(events_.size(), std::memory_order_release);
     }
+    delivered_ = true;
     deliver(event);
   }
 }
@@ -135,6 +137,7 @@ void Machine::advanceTo(Nanos target) {
   const bool real = timeline_.pacing() == Pacing::Real;
   for (;;) {
     interruptPoint();
+    if (oneEventAtATime_ && delivered_) return;  // the wait looks first
     Nanos step = target;
     if (auto next = nextEventTime(); next && *next < step) step = std::max(*next, timeline_.now());
     // Stop at each retrace start on the way, so that the window is shown at that moment.
@@ -200,9 +203,28 @@ void Machine::beginWait() {
 
 bool Machine::waitFor(const std::function<bool()>& ready) {
   beginWait();
+  // A program polling a real PC sees each key event before the next one comes in: here the
+  // events come one at a time and the wait looks after each, so that the release of a key that
+  // was tapped faster than the machine looked cannot take its character away unseen.
+  struct OneEventAtATime {
+    Machine& m;
+    bool wasOn;
+    explicit OneEventAtATime(Machine& machine) : m(machine), wasOn(machine.oneEventAtATime_) {
+      m.oneEventAtATime_ = true;
+    }
+    ~OneEventAtATime() { m.oneEventAtATime_ = wasOn; }
+    OneEventAtATime(const OneEventAtATime&) = delete;
+    OneEventAtATime& operator=(const OneEventAtATime&) = delete;
+  } oneAtATime(*this);
+  delivered_ = false;
+  interruptPoint();
   for (;;) {
-    interruptPoint();
     if (ready()) return true;
+    if (delivered_) {
+      delivered_ = false;
+      interruptPoint();
+      continue;
+    }
     const auto next = nextEventTime();
     if (next) {
       advanceTo(std::max(*next, timeline_.now()));

@@ -164,6 +164,8 @@ class Machine {
   std::atomic<bool> paused_{false};
   std::atomic<int> stopExitCode_{0};
   bool inInterrupt_ = false;
+  bool oneEventAtATime_ = false;  // inside a blocking wait
+  bool delivered_ = false;        // an event was delivered since the wait last looked
   bool mouseLeft_ = false;
   std::int64_t nextRetrace_ = 0;  // index of the next retrace start to announce
   std::uint32_t randomState_ = 0;
