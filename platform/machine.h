@@ -67,11 +67,12 @@ struct MachineConfig {
   std::int64_t startTimeOfDay = 12 * 360000;
   // The host folder that is the emulated current directory.
   std::filesystem::path currentDirectory = ".";
-  // Where ReadLn reads from: the emulated keyboard, or host text (each '\n' ends a line; at its
-  // end ReadLn returns as if Enter had been pressed).
-  enum class LineInput { Keyboard, Text };
-  LineInput lineInput = LineInput::Text;
-  std::string lineInputText;
+  // Where ReadLn reads from: the emulated keyboard, or the host, whose readLine reads one line
+  // of its own input when ReadLn runs (and returns at the end of that input, as if Enter had
+  // been pressed); without a readLine ReadLn returns at once.
+  enum class LineInput { Keyboard, Host };
+  LineInput lineInput = LineInput::Host;
+  std::function<void()> readLine;
   // Whether host events can arrive while the program runs (a window), or all of them are queued
   // before it starts (headless). Without live input a wait for a key that no queued event can
   // supply goes on at once.
@@ -138,7 +139,6 @@ class Machine {
   std::uint32_t& randomState() { return randomState_; }
   std::vector<ExitProc>& exitProcs() { return exitProcs_; }
   int& inOutRes() { return inOutRes_; }
-  std::size_t lineInputPos = 0;
 
  private:
   void deliver(const HostEvent& event);
