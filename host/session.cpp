@@ -95,8 +95,8 @@ int RunSession(const Options& options, const Backend& backend) {
   config.currentDirectory = *dir;
   config.lineInput =
       backend.lineInput.value_or(backend.liveInput ? pc::MachineConfig::LineInput::Keyboard
-                                                   : pc::MachineConfig::LineInput::Text);
-  config.lineInputText = backend.lineInputText;
+                                                   : pc::MachineConfig::LineInput::Host);
+  config.readLine = backend.readLine;
   config.liveInput = backend.liveInput;
   config.continueWaits = replay.has_value();
   config.echoConsole = backend.echoConsole;

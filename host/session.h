@@ -29,9 +29,9 @@ struct Backend {
   // level-complete or game-over wait.
   std::function<void(prog::Ending)> onEnding;
   // Where the program's console line input comes from: by default the emulated keyboard when
-  // input is live (a window), else this text (headless: what standard input held).
+  // input is live (a window), else the host's readLine (headless: standard input).
   std::optional<pc::MachineConfig::LineInput> lineInput;
-  std::string lineInputText;
+  std::function<void()> readLine;
   // Set by a signal handler to the signal's number: the run stops before its next frame, with
   // exit code 128 + the number.
   const volatile std::sig_atomic_t* stopSignal = nullptr;

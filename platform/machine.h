@@ -67,11 +67,12 @@ struct MachineConfig {
   std::int64_t startTimeOfDay = 12 * 360000;
   // The host folder that is the emulated current directory.
   std::filesystem::path currentDirectory = ".";
-  // Where ReadLn reads from: the emulated keyboard, or host text (each '\n' ends a line; at its
-  // end ReadLn returns as if Enter had been pressed).
-  enum class LineInput { Keyboard, Text };
-  LineInput lineInput = LineInput::Text;
-  std::string lineInputText;
+  // Where ReadLn reads from: the emulated keyboard, or the host, whose readLine reads one line
+  // of its own input when ReadLn runs (and returns at the end of that input, as if Enter had
+  // been pressed); without a readLine ReadLn returns at once.
+  enum class LineInput { Keyboard, Host };
+  LineInput lineInput = LineInput::Host;
+  std::function<void()> readLine;
   // Whether host events can arrive while the program runs (a window), or all of them are queued
   // before it starts (headless). Without live input a wait for a key that no queued event can
   // supply goes on at once.
@@ -99,6 +100,13 @@ class Machine {
   void pushEvent(HostEvent event);
   // Asks the program to stop at its next interrupt point (ends with Kind::Stopped).
   void requestStop(int exitCode = 0);
+  // Pauses or resumes the machine. While paused the program is held at its next interrupt
+  // point: machine time, and with it the time of day, the retraces and the frame loop, stand
+  // still, and events pushed meanwhile are stamped with the moment the pause began. In real
+  // pacing the wall clock is taken to have stood still too, so nothing sees a jump after it.
+  // A stop request still ends a paused program.
+  void setPaused(bool paused);
+  bool paused() const { return paused_.load(); }
   // Machine time now (for the machine's thread; others get a recent value).
   Nanos now() const { return timeline_.now(); }
   // Where the machine's thread must not block (a browser page, whose one thread has to go back
@@ -131,10 +139,10 @@ class Machine {
   std::uint32_t& randomState() { return randomState_; }
   std::vector<ExitProc>& exitProcs() { return exitProcs_; }
   int& inOutRes() { return inOutRes_; }
-  std::size_t lineInputPos = 0;
 
  private:
   void deliver(const HostEvent& event);
+  void holdWhilePaused();
   void announceRetraces(Nanos upTo);
   std::optional<Nanos> nextEventTime();
 
@@ -150,11 +158,14 @@ class Machine {
   SleepFunction sleep_;
   std::mutex eventsMutex_;
   std::condition_variable eventsChanged_;
-  std::deque<HostEvent> events_;  // in time order
+  std::deque<HostEvent> events_;             // in time order
   std::atomic<std::size_t> queuedCount_{0};  // events_.size(), readable without the lock
   std::atomic<bool> stopRequested_{false};
+  std::atomic<bool> paused_{false};
   std::atomic<int> stopExitCode_{0};
   bool inInterrupt_ = false;
+  bool oneEventAtATime_ = false;  // inside a blocking wait
+  bool delivered_ = false;        // an event was delivered since the wait last looked
   bool mouseLeft_ = false;
   std::int64_t nextRetrace_ = 0;  // index of the next retrace start to announce
   std::uint32_t randomState_ = 0;

@@ -31,10 +31,8 @@ void WriteLn(std::string_view text) {
 void ReadLn() {
   Machine& m = CurrentMachine();
   if (m.config().continueWaits) return;
-  if (m.config().lineInput == MachineConfig::LineInput::Text) {
-    const std::string& text = m.config().lineInputText;
-    const std::size_t end = text.find('\n', m.lineInputPos);
-    m.lineInputPos = end == std::string::npos ? text.size() : end + 1;
+  if (m.config().lineInput == MachineConfig::LineInput::Host) {
+    if (m.config().readLine) m.config().readLine();
     return;
   }
   // From the keyboard, through DOS: characters until Enter.
