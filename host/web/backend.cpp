@@ -133,6 +133,10 @@ void WebBackend::mouse(bool down) {
   if (machine_) machine_->pushEvent({-1, pc::HostEvent::Kind::MouseLeft, 0, down});
 }
 
+void WebBackend::pause(bool paused) {
+  if (machine_) machine_->setPaused(paused);
+}
+
 void WebBackend::stop() {
   if (machine_) machine_->requestStop(0);
 }

@@ -41,6 +41,9 @@ class WebBackend final : public pc::HostSeam {
   void key(std::string_view code, bool down, char typed);
   void releaseKeys();  // the page lost the focus: no key stays held
   void mouse(bool down);
+  // The page is hidden or has lost the focus (true), or is back (false): the machine stands
+  // still meanwhile, its time of day too.
+  void pause(bool paused);
   void stop();
   void startAudio(int sampleRate);
   // The speaker's samples that are due by the wall clock (see WebSpeaker::renderDue).

@@ -19,6 +19,7 @@ namespace {
 // The page's one run at a time, and the sound, which outlives runs once the player started it.
 host::WebBackend* current = nullptr;
 int audioRate = 0;
+bool pagePaused = false;  // the page is hidden or away: a run that starts meanwhile waits
 char keyCode[32];
 std::span<const float> dueSamples;
 
@@ -56,6 +57,7 @@ EMSCRIPTEN_KEEPALIVE int web_run(const char* args) {
   session.onStart = [&backend](pc::Machine& machine) {
     backend.attach(machine);
     if (audioRate) backend.startAudio(audioRate);
+    if (pagePaused) backend.pause(true);
   };
   session.onEnding = [&backend](prog::Ending how) { backend.ending(how); };
   current = &backend;
@@ -93,6 +95,11 @@ EMSCRIPTEN_KEEPALIVE void web_release_keys() {
 
 EMSCRIPTEN_KEEPALIVE void web_mouse(int down) {
   if (current) current->mouse(down != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void web_pause(int paused) {
+  pagePaused = paused != 0;
+  if (current) current->pause(pagePaused);
 }
 
 EMSCRIPTEN_KEEPALIVE void web_audio_start(int sampleRate) {
