@@ -281,12 +281,22 @@ TEST(Ends, ACompletedLevelShowsTheCaptionAndEndsWithExitCode0) {
   // The frame in which the last ball left play is drawn; the caption comes in the next.
   EXPECT_EQ(framesEnded, 2);
   EXPECT_EQ(run.endingFrame, 3);
-  // The caption is in the middle of the screen when graphics is closed.
-  int changed = 0;
-  for (int y = 70; y < 130; ++y) {
-    for (int x = 20; x < 300; ++x) changed += before[y * 320 + x] != after[y * 320 + x];
+  // The caption, in the stroked font at size 5, centred on (159, 99) when graphics is closed:
+  // the pixels it changed span columns 42 to 276 and rows 88 to 109.
+  int left = 320, right = -1, top = 200, bottom = -1;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      if (before[y * 320 + x] == after[y * 320 + x]) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
   }
-  EXPECT_GT(changed, 100);
+  EXPECT_EQ(left, 42);
+  EXPECT_EQ(right, 276);
+  EXPECT_EQ(top, 88);
+  EXPECT_EQ(bottom, 109);
 }
 
 TEST(Ends, ARunTimeStopPutsTheKeyboardAndTheScreenBack) {
