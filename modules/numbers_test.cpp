@@ -44,13 +44,12 @@ TEST(Round, OutsideThirtyTwoBitsIsAnInvalidOperation) {
   }
 }
 
-TEST(Low16, KeepsTheLowSixteenBits) {
-  static_assert(Low16(302) == 302);
-  static_assert(Low16(32768) == -32768);
-  static_assert(Low16(-32769) == 32767);
-  static_assert(Low16(65536 + 7) == 7);
-  static_assert(Low16(-1) == -1);
-}
+// Low16 keeps the low sixteen bits: checked when this file compiles.
+static_assert(Low16(302) == 302);
+static_assert(Low16(32768) == -32768);
+static_assert(Low16(-32769) == 32767);
+static_assert(Low16(65536 + 7) == 7);
+static_assert(Low16(-1) == -1);
 
 TEST(ToSingle, RoundsToNearestAndOverflowsPastTheFloatRange) {
   TestMachine tm;
