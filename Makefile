@@ -38,13 +38,13 @@ test-sanitize: deps test-deps
 web: deps web-deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS) --target splitshot_data
-	emcmake cmake -S web -B $(WEB_BUILD) -DSPLITSHOT_DATA_DIR=$(abspath $(BUILD))/data
+	emcmake cmake -S host/web -B $(WEB_BUILD) -DSPLITSHOT_DATA_DIR=$(abspath $(BUILD))/data
 	cmake --build $(WEB_BUILD) -j $(JOBS)
 
 # The page in headless Chromium; skipped, with a message, where emscripten or Chromium cannot be
 # installed.
 test-web: build
-	web/test/run_tests.sh $(BUILD) $(WEB_BUILD)
+	host/web/test/run_tests.sh $(BUILD) $(WEB_BUILD)
 
 # Every fuzz target for 20 s, all at once (libFuzzer from Debian's clang; fuzz/run.sh SECONDS
 # runs them for longer).
@@ -56,8 +56,8 @@ fuzz-smoke: deps
 # tests; any finding fails. Only the compile commands are needed, so the build is configured, not
 # built. The path-sensitive analyzer runs on the program's sources, not on the tests, which run
 # under the sanitizers instead: it spends most of its time in the test macros' branches.
-# host/web_* are built by emscripten alone, so only cppcheck reads them.
-LINT_FILES := ^$(CURDIR)/(platform|modules|game|host)/[^/]*
+# host/web/ is built by emscripten alone, so only cppcheck reads it.
+LINT_FILES := ^$(CURDIR)/(platform|modules|game|png|host|host/replay|host/sdl)/[^/]*
 # run-clang-tidy prints every command line and clang's count of the warnings it kept quiet.
 LINT_TERSE := awk '!/^clang-tidy-14 / && !/[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$$/'
 CPPCHECK   := cppcheck --std=c++20 --language=c++ --platform=unix64 -I. \
@@ -76,10 +76,10 @@ lint: deps
 	  '$(LINT_FILES)(?<!_test)(?<!_bench)\.cpp$$' 2>&1 | $(LINT_TERSE)
 	run-clang-tidy-14 -p $(LINT_BUILD) -j $(JOBS) -quiet -checks=-clang-analyzer-* \
 	  '$(LINT_FILES)_(test|bench)\.cpp$$' 2>&1 | $(LINT_TERSE)
-	$(CPPCHECK) -j $(JOBS) platform modules game host
+	$(CPPCHECK) -j $(JOBS) platform modules game png host
 
 bench: build
-	for b in $(BUILD)/*/*_bench; do $$b; done
+	for b in $$(find $(BUILD) -name "*_bench" -type f -perm -u+x); do $$b; done
 
 deps:
 	@./.ci/install-packages $(BUILD_PKGS)

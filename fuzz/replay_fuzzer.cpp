@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "host/replay_file.h"
+#include "host/replay/replay_file.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/ball_forecast.h"
+#include "tests/support/ball_forecast.h"
 #include "game/state.h"
 #include "game/test_logic.h"
 #include "game/test_run.h"

@@ -68,6 +68,8 @@ TEST_F(Sprites, NoClippingOffsetsWrapAtTheWindowsEnd) {
        256,
        2,
        {{65380, 1}, {65535, 156}, {0, 157}, {99, 0}, {164, 1}, {419, 0}}},
+      {"the last row ending at the window's last byte", 0, 204, 256, 1, {{65280, 1}, {65535, 0}}},
+      {"one byte further: the last pixel at offset 0", 1, 204, 256, 1, {{65281, 1}, {0, 0}}},
       {"a negative row", 0, -1, 3, 1, {{65216, 1}, {65218, 3}}},
       {"the largest negative position", -32768, -32768, 1, 1, {{32768, 1}}},
   };

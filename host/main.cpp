@@ -6,8 +6,8 @@
 
 #include "host/headless.h"
 #include "host/options.h"
-#if defined(SPLITSHOT_HAVE_SDL) && __has_include("host/sdl_window.h")
-#include "host/sdl_window.h"
+#if defined(SPLITSHOT_HAVE_SDL) && __has_include("host/sdl/window.h")
+#include "host/sdl/window.h"
 #define SPLITSHOT_WINDOW 1
 #endif
 

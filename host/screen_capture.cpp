@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "host/indexed_png.h"
+#include "png/indexed_png.h"
 
 namespace host {
 
@@ -59,12 +59,12 @@ void ScreenCapture::programEnded(const pc::Vga& vga) {
 
 void ScreenCapture::write(std::int64_t frame, const std::uint8_t* pixels,
                           const pc::Palette& palette) {
-  const RgbPalette rgb = PaletteTo8Bit(palette);
+  const png::RgbPalette rgb = png::PaletteTo8Bit(palette);
   for (std::size_t i = 0; i < screens_.size(); ++i) {
     if (screens_[i].frame != frame || written_[i]) continue;
     written_[i] = true;
     std::string error;
-    if (!WriteIndexedPng(screens_[i].file, 320, 200, {pixels, 64000}, rgb, 1, 1, &error)) {
+    if (!png::WriteIndexedPng(screens_[i].file, 320, 200, {pixels, 64000}, rgb, 1, 1, &error)) {
       failures_.push_back("--screen-at " + std::to_string(frame) + ": " + error);
     }
   }

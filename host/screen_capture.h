@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/options.h"
-#include "host/run_monitor.h"
+#include "host/replay/run_monitor.h"
 #include "platform/machine.h"
 
 namespace host {

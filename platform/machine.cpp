@@ -1,6 +1,7 @@
 #include "platform/machine.h"
 
 #include <algorithm>
+#include <cfenv>
 #include <thread>
 
 namespace pc {
@@ -191,7 +192,16 @@ bool Machine::waitFor(const std::function<bool()>& ready) {
 Machine& CurrentMachine() { return *current; }
 bool HasCurrentMachine() { return current != nullptr; }
 
-MachineScope::MachineScope(Machine& machine) : previous_(current) { current = &machine; }
-MachineScope::~MachineScope() { current = previous_; }
+// The coprocessor starts rounding to nearest, ties to even, and the program never changes that;
+// its rounding (rintl) relies on the host thread doing the same.
+MachineScope::MachineScope(Machine& machine)
+    : previous_(current), previousRounding_(std::fegetround()) {
+  current = &machine;
+  if (previousRounding_ != FE_TONEAREST) std::fesetround(FE_TONEAREST);
+}
+MachineScope::~MachineScope() {
+  current = previous_;
+  if (previousRounding_ != FE_TONEAREST) std::fesetround(previousRounding_);
+}
 
 }  // namespace pc

@@ -180,6 +180,7 @@ class MachineScope {
 
  private:
   Machine* previous_;
+  int previousRounding_;
 };
 
 }  // namespace pc

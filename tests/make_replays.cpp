@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "game/state.h"
-#include "host/auto_player.h"
+#include "tests/support/auto_player.h"
 #include "host/session.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <iterator>
 #include <set>
 
-#include "host/replay_file.h"
+#include "host/replay/replay_file.h"
 #include "host/session.h"
 #include "tests/same_lines.h"
 

@@ -9,8 +9,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "host/auto_player.h"
-#include "host/replay_file.h"
+#include "tests/support/auto_player.h"
+#include "host/replay/replay_file.h"
 #include "tests/png_reader.h"
 #include "tests/same_lines.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "assets/pictures/image_file.h"
-#include "host/indexed_png.h"
+#include "png/indexed_png.h"
 #include "platform/vga.h"
 
 namespace {
@@ -92,8 +92,8 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
-  if (!host::WriteIndexedPng(argv[2], sheet.width, sheet.height, sheet.pixels,
-                             host::PaletteTo8Bit(pc::DefaultPalette()), kScale, kScale, &error)) {
+  if (!png::WriteIndexedPng(argv[2], sheet.width, sheet.height, sheet.pixels,
+                             png::PaletteTo8Bit(pc::DefaultPalette()), kScale, kScale, &error)) {
     std::fprintf(stderr, "contact_sheet_tool: %s\n", error.c_str());
     return 1;
   }

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "host/replay_file.h"
+#include "host/replay/replay_file.h"
 #include "tests/bad_input/program_run.h"
 
 namespace bad_input {

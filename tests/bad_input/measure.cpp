@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "host/replay_file.h"
+#include "host/replay/replay_file.h"
 #include "tests/bad_input/program_run.h"
 #include "tests/bad_input/screen_text.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/run_monitor.h"
+#include "host/replay/run_monitor.h"
 
 namespace bad_input {
 

@@ -1,0 +1,238 @@
+#include "host/replay/run_monitor.h"
+
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
+
+namespace host {
+
+namespace {
+
+std::string EndText(const EndLine& end) {
+  std::string text;
+  AppendEndLine(text, end);
+  text.pop_back();  // the line break
+  return text;
+}
+
+EndKind KindOf(prog::Ending how) {
+  switch (how) {
+    case prog::Ending::Escape:
+      return EndKind::Escape;
+    case prog::Ending::LevelComplete:
+      return EndKind::Level;
+    case prog::Ending::GameOver:
+      return EndKind::GameOver;
+  }
+  return EndKind::Exit;
+}
+
+}  // namespace
+
+RunMonitor::RunMonitor(const MonitorConfig& config) : config_(config) {
+  if (config_.replay && !config_.replay->frames.empty()) {
+    lastReplayFrame_ = config_.replay->frames.back().frame;
+  }
+  current_.hasClock = current_.hasSounds = current_.hasState = true;
+  current_.state.present.set();
+}
+
+void RunMonitor::calibrated(std::int32_t& count) {
+  if (config_.replay && config_.replay->header.calibration) {
+    count = *config_.replay->header.calibration;
+  }
+  calibration_ = count;
+  // Start-up seeds the generator before it calibrates and draws nothing in between.
+  seed_ = pc::CurrentMachine().randomState();
+}
+
+void RunMonitor::stop(StopReason reason, int exitCode) {
+  stopReason_ = reason;
+  pc::StopProgram(exitCode);
+}
+
+void RunMonitor::frameBegin() {
+  if (open_) closeFrame(true, true);
+  const std::int64_t next = frame_ + 1;
+  if (config_.stopSignal && *config_.stopSignal) {
+    stop(StopReason::Signal, 128 + *config_.stopSignal);
+  }
+  if (config_.frameLimit && next > *config_.frameLimit) stop(StopReason::FrameLimit, 0);
+  if (config_.replay && next > lastReplayFrame_) {
+    const std::optional<EndLine>& end = config_.replay->end;
+    if (config_.check && end && end->kind != EndKind::Stopped) {
+      difference_ = "frame " + std::to_string(next) + ": the recording ends (" +
+                    std::string(EndName(end->kind)) + ") with frame " +
+                    std::to_string(lastReplayFrame_) + ", but the run goes on";
+      stop(StopReason::Difference, 3);
+    }
+    stop(StopReason::ReplayEnd, end && end->exit ? *end->exit : 0);
+  }
+  frame_ = next;
+  if (frame_ == 1) {
+    seed_ = pc::CurrentMachine().randomState();
+    writeHeader();
+  }
+  open_ = true;
+  current_.frame = frame_;
+  current_.key = 0;
+  current_.inputs.fill(false);
+  current_.clock.clear();
+  current_.sounds.clear();
+  clockRead_ = 0;
+  line_ = nullptr;
+  if (config_.replay) {
+    const auto& frames = config_.replay->frames;
+    while (nextLine_ < frames.size() && frames[nextLine_].frame < frame_) ++nextLine_;
+    if (nextLine_ < frames.size() && frames[nextLine_].frame == frame_) line_ = &frames[nextLine_];
+  }
+  if (config_.listener) config_.listener->frameBegan(frame_);
+}
+
+void RunMonitor::key(std::uint8_t& character) {
+  if (!open_) return;
+  if (line_ && line_->key) {
+    character = *line_->key;
+  } else if (config_.player) {
+    config_.player->key(frame_, character);
+  }
+  current_.key = character;
+}
+
+void RunMonitor::input(prog::Input which, bool& value) {
+  if (!open_) return;
+  const int i = static_cast<int>(which);
+  if (line_ && line_->inputs[i]) {
+    value = *line_->inputs[i];
+  } else if (config_.player) {
+    config_.player->input(frame_, which, value);
+  }
+  current_.inputs[i] = value;
+}
+
+void RunMonitor::clock(float& reading) {
+  // Readings outside the frames (the speed calibration) are neither replaced nor recorded: the
+  // header's calibration stands for them.
+  if (!open_) return;
+  if (line_ && line_->hasClock && clockRead_ < line_->clock.size()) {
+    reading = std::bit_cast<float>(line_->clock[clockRead_]);
+  }
+  ++clockRead_;
+  current_.clock.push_back(std::bit_cast<std::uint32_t>(reading));
+}
+
+void RunMonitor::sound(const char* name) {
+  if (!open_) return;
+  const auto sound = SoundFromName(name);
+  if (!sound) {
+    std::fprintf(stderr, "splitshot: the game played a sound without a replay name: %s\n", name);
+    std::abort();
+  }
+  current_.sounds.push_back(*sound);
+}
+
+void RunMonitor::frameEnd() {
+  if (open_) closeFrame(true, true);
+}
+
+void RunMonitor::ending(prog::Ending how) {
+  ending_ = how;
+  if (open_) closeFrame(false, true);
+}
+
+void RunMonitor::closeFrame(bool completed, bool running) {
+  open_ = false;
+  const bool compare = config_.check && line_ && difference_.empty();
+  if (config_.writer || (compare && line_->hasState)) CaptureGameState(current_.state.values);
+  if (config_.writer) config_.writer->frame(current_);
+  const bool differs = compare && compareFrame();
+  if (config_.listener) config_.listener->frameClosed(frame_, completed);
+  if (differs && running) stop(StopReason::Difference, 3);
+}
+
+bool RunMonitor::compareFrame() {
+  const std::string where = "frame " + std::to_string(frame_) + ": ";
+  if (line_->hasSounds && line_->sounds != current_.sounds) {
+    difference_ = where + "sounds: recorded " + SoundsText(line_->sounds) + ", produced " +
+                  SoundsText(current_.sounds);
+    return true;
+  }
+  if (line_->hasState) {
+    const int field = FirstDifference(line_->state, current_.state.values);
+    if (field >= 0) {
+      difference_ = where + FieldName(field) + ": recorded " +
+                    FieldValueText(field, line_->state.values[field]) + ", produced " +
+                    FieldValueText(field, current_.state.values[field]);
+      return true;
+    }
+  }
+  return false;
+}
+
+void RunMonitor::writeHeader() {
+  if (!config_.writer || headerWritten_) return;
+  headerWritten_ = true;
+  config_.writer->header({seed_, calibration_});
+}
+
+int RunMonitor::finish(const pc::ProgramEnd& end) {
+  const bool stoppedFromOutside =
+      end.kind == pc::ProgramEnd::Kind::Stopped && stopReason_ == StopReason::None;
+  if (open_) {
+    // A frame that the program's own end cut short (a run-time stop) is part of the run; one
+    // cut short from outside (the window closed) is not, since played back it would not stop
+    // at the same point.
+    if (stoppedFromOutside) {
+      open_ = false;
+    } else {
+      closeFrame(false, false);
+    }
+  }
+  writeHeader();
+  EndLine produced;
+  produced.exit = end.exitCode;
+  switch (end.kind) {
+    case pc::ProgramEnd::Kind::RuntimeError:
+      produced.kind = EndKind::Error;
+      produced.error = end.error;
+      break;
+    case pc::ProgramEnd::Kind::Stopped:
+      produced.kind = EndKind::Stopped;
+      break;
+    case pc::ProgramEnd::Kind::Exit:
+      produced.kind = ending_ ? KindOf(*ending_) : EndKind::Exit;
+      break;
+  }
+  // The file format knows five ends; a program that exits with a code before its frame loop
+  // (graphics that cannot start: exit code 1) is none of them, so its recording has no end
+  // line, as a recording cut short.
+  if (config_.writer && produced.kind != EndKind::Exit) config_.writer->end(produced);
+
+  if (!difference_.empty()) return 3;
+  if (stoppedFromOutside || stopReason_ == StopReason::Signal ||
+      stopReason_ == StopReason::FrameLimit || !config_.replay || !config_.check) {
+    return end.exitCode;
+  }
+  const auto& frames = config_.replay->frames;
+  if (frame_ < lastReplayFrame_) {
+    std::size_t i = nextLine_;
+    while (i < frames.size() && frames[i].frame <= frame_) ++i;
+    // cppcheck-suppress containerOutOfBounds ; frames ascend to lastReplayFrame_, past frame_
+    difference_ = "frame " + std::to_string(frames[i].frame) +
+                  ": in the recording, but the run ended (" + std::string(EndName(produced.kind)) +
+                  ") with frame " + std::to_string(frame_);
+    return 3;
+  }
+  if (const auto& recorded = config_.replay->end) {
+    const bool same = recorded->kind == produced.kind &&
+                      (!recorded->error || recorded->error == produced.error) &&
+                      (!recorded->exit || recorded->exit == produced.exit);
+    if (!same) {
+      difference_ = "end: recorded " + EndText(*recorded) + ", produced " + EndText(produced);
+      return 3;
+    }
+  }
+  return end.exitCode;
+}
+
+}  // namespace host

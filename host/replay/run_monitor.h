@@ -1,0 +1,91 @@
+// The host's watcher of a run (the program's RunObserver): counts the frames, feeds a replay's
+// inputs to the game, collects what each frame read, played and left as its state, writes that
+// as a recording or trace, compares it with the replay, and stops the run at a frame limit, at
+// the end of a replay, or at the first difference.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "host/replay/replay_file.h"
+#include "host/replay/replay_writer.h"
+#include "modules/run_observer.h"
+#include "platform/machine.h"
+
+namespace host {
+
+// Something that plays: supplies inputs where a replay does not (a scripted test player).
+class InputSource {
+ public:
+  virtual ~InputSource() = default;
+  virtual void key(std::int64_t /*frame*/, std::uint8_t& /*character*/) {}
+  virtual void input(std::int64_t /*frame*/, prog::Input /*which*/, bool& /*value*/) {}
+};
+
+// Told when frames begin and end (the screens of chosen frames).
+class FrameListener {
+ public:
+  virtual ~FrameListener() = default;
+  virtual void frameBegan(std::int64_t /*frame*/) {}
+  // `finished` is false for a frame that the program's end cut short.
+  virtual void frameClosed(std::int64_t /*frame*/, bool /*finished*/) {}
+};
+
+struct MonitorConfig {
+  const Replay* replay = nullptr;  // played back
+  bool check = true;               // compare the replay's sounds, state and end
+  ReplayWriter* writer = nullptr;  // --record or --trace
+  InputSource* player = nullptr;
+  FrameListener* listener = nullptr;
+  std::optional<std::int64_t> frameLimit;
+  // Set from a signal handler: the run stops before the next frame, with this exit code.
+  const volatile std::sig_atomic_t* stopSignal = nullptr;
+};
+
+class RunMonitor final : public prog::RunObserver {
+ public:
+  explicit RunMonitor(const MonitorConfig& config);
+
+  void calibrated(std::int32_t& count) override;
+  void frameBegin() override;
+  void key(std::uint8_t& character) override;
+  void input(prog::Input which, bool& value) override;
+  void clock(float& reading) override;
+  void sound(const char* name) override;
+  void frameEnd() override;
+  void ending(prog::Ending how) override;
+
+  // After the program has ended: closes the frame it cut short, writes the end line, checks the
+  // end. Returns the exit code of the session (3 after a difference).
+  int finish(const pc::ProgramEnd& end);
+  // The first difference from the replay, empty when there was none.
+  const std::string& difference() const { return difference_; }
+  std::int64_t framesBegun() const { return frame_; }
+
+ private:
+  enum class StopReason { None, FrameLimit, ReplayEnd, Difference, Signal };
+
+  void closeFrame(bool completed, bool running);
+  void writeHeader();
+  void stop(StopReason reason, int exitCode);
+  bool compareFrame();
+
+  MonitorConfig config_;
+  std::int64_t frame_ = 0;  // the frame begun last
+  bool open_ = false;
+  FrameLine current_;
+  const FrameLine* line_ = nullptr;  // the replay's line for the open frame
+  std::size_t nextLine_ = 0;         // index of the first replay line not yet reached
+  std::int64_t lastReplayFrame_ = 0;
+  std::size_t clockRead_ = 0;
+  std::optional<std::int32_t> calibration_;
+  std::optional<std::uint32_t> seed_;
+  bool headerWritten_ = false;
+  std::optional<prog::Ending> ending_;
+  StopReason stopReason_ = StopReason::None;
+  std::string difference_;
+};
+
+}  // namespace host

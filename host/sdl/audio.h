@@ -1,0 +1,64 @@
+// The speaker through SDL's audio output: tone changes from the machine's thread are synthesised
+// in the audio callback a fixed short time after their machine time.
+#pragma once
+
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <vector>
+
+#include "host/sdl/window_seam.h"
+#include "host/speaker_synth.h"
+
+namespace host {
+
+class Audio final : public SpeakerSink {
+ public:
+  // Opens the default output; without one the game runs silent, after one warning line.
+  explicit Audio(double amplitude);
+  ~Audio() override;
+  Audio(const Audio&) = delete;
+  Audio& operator=(const Audio&) = delete;
+
+  bool playing() const { return device_ != 0; }
+  // Starts the sound once the machine's clock is known: machine time 0 is at `epoch`.
+  void start(std::chrono::steady_clock::time_point epoch);
+  // On the machine's thread.
+  void tone(pc::Nanos time, std::uint16_t hz) override;
+
+  // How long after its machine time a sound was handed to the output, in the callbacks so far
+  // (nanoseconds, sorted), and the output's own buffer, which comes on top.
+  std::vector<pc::Nanos> handOverLags() const;
+  pc::Nanos bufferTime() const;
+  // Tone changes that came after their time had been played, and sounded late.
+  std::int64_t lateChanges() const { return lateChanges_; }
+  pc::Nanos latestChange() const { return maxLate_; }
+
+ private:
+  struct Change {
+    pc::Nanos time;
+    std::uint16_t hz;
+  };
+  static void Callback(void* self, Uint8* stream, int bytes);
+  void fill(std::int16_t* out, std::size_t count);
+
+  SDL_AudioDeviceID device_ = 0;
+  int bufferSamples_ = 0;
+  pc::Nanos lead_ = 0;  // how far behind the wall clock the sound is made
+  SpeakerSynth synth_;
+  std::atomic<bool> started_{false};
+  std::chrono::steady_clock::time_point epoch_;
+  bool synced_ = false;
+  std::int16_t last_ = 0;  // the last sample handed over
+  std::atomic<std::int64_t> lateChanges_{0};
+  std::atomic<pc::Nanos> maxLate_{0};
+
+  mutable std::mutex mutex_;  // guards the changes and the lags
+  std::vector<Change> changes_;
+  std::vector<Change> taken_;  // the callback's own, reused
+  std::vector<pc::Nanos> lags_;
+};
+
+}  // namespace host

@@ -1,0 +1,27 @@
+#include "host/sdl/machine_link.h"
+
+namespace host {
+
+void MachineLink::attach(pc::Machine& machine) {
+  std::lock_guard lock(mutex_);
+  machine_ = &machine;
+  if (stopAsked_) machine.requestStop(0);
+}
+
+void MachineLink::detach() {
+  std::lock_guard lock(mutex_);
+  machine_ = nullptr;
+}
+
+void MachineLink::push(const pc::HostEvent& event) {
+  std::lock_guard lock(mutex_);
+  if (machine_) machine_->pushEvent(event);
+}
+
+void MachineLink::stop() {
+  std::lock_guard lock(mutex_);
+  stopAsked_ = true;
+  if (machine_) machine_->requestStop(0);
+}
+
+}  // namespace host

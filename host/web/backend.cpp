@@ -1,0 +1,131 @@
+#include "host/web/backend.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+
+#include "host/web/keys.h"
+
+namespace host {
+
+namespace {
+
+// The page's side (web/splitshot_page.js): the object it gave the module as `page`.
+EM_JS(void, PagePresent, (const std::uint8_t* pixels, int width, int height),
+      { Module.page.present(pixels, width, height); });
+EM_JS(void, PageGraphicsMode, (int on), { Module.page.graphicsMode(!!on); });
+EM_ASYNC_JS(void, PageSleep, (double ms), { await Module.page.sleep(ms); });
+
+std::int64_t SteadyNanos() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The text mode's cursor blinks on for 8 frames and off for 8.
+bool CursorOn(std::int64_t retrace) {
+  return (retrace >> 3 & 1) == 0;
+}
+
+}  // namespace
+
+WebBackend::WebBackend(const Options& options)
+    : speaker_(options.mute ? 0.0 : AmplitudeForVolume(options.volume)) {}
+
+void WebBackend::attach(pc::Machine& machine) {
+  machine_ = &machine;
+  machine.setSleepFunction(
+      [this](std::chrono::steady_clock::time_point until) { sleepUntil(until); });
+  presentText();
+}
+
+void WebBackend::retrace(std::int64_t index, const pc::Vga& vga) {
+  lastRetrace_ = index;
+  if (graphics_) {
+    screen_.drawGraphics(vga);
+    PagePresent(screen_.pixels(), screen_.width(), screen_.height());
+  } else {
+    presentText();
+  }
+}
+
+void WebBackend::presentText() {
+  if (!machine_) return;
+  if (graphics_) return;  // the window is shown at the next retrace
+  screen_.drawText(machine_->textScreen(), CursorOn(lastRetrace_));
+  PagePresent(screen_.pixels(), screen_.width(), screen_.height());
+}
+
+void WebBackend::speaker(pc::Nanos time, std::uint16_t hz) {
+  speaker_.tone(time, hz);
+}
+
+void WebBackend::graphicsMode(bool on) {
+  graphics_ = on;
+  PageGraphicsMode(on);
+  presentText();
+}
+
+void WebBackend::sleepUntil(std::chrono::steady_clock::time_point until) {
+  if (const auto due = typematic_.due()) {
+    until = std::min(until, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(*due)));
+  }
+  const double ms =
+      std::chrono::duration<double, std::milli>(until - std::chrono::steady_clock::now()).count();
+  PageSleep(std::max(0.0, ms));
+  if (const auto repeat = typematic_.poll(SteadyNanos())) {
+    if (const auto it = held_.find(*repeat); it != held_.end()) send(MakeBytes(it->second));
+  }
+}
+
+void WebBackend::send(const ScanBytes& bytes) {
+  if (!machine_) return;
+  for (std::uint8_t b : bytes) {
+    machine_->pushEvent({-1, pc::HostEvent::Kind::ScanCode, b, (b & 0x80) == 0});
+  }
+}
+
+void WebBackend::key(std::string_view code, bool down, char typed) {
+  const auto usage = UsageForKeyCode(code);
+  if (!usage) return;
+  if (!down) {
+    const auto it = held_.find(*usage);
+    if (it == held_.end()) return;
+    send(BreakBytes(it->second));
+    typematic_.release(*usage);
+    held_.erase(it);
+    return;
+  }
+  if (held_.contains(*usage)) return;  // the browser's own repeat: the keyboard makes its own
+  const std::optional<PcKey> pc = typed == '+'   ? kKeypadPlus
+                                  : typed == '-' ? kKeypadMinus
+                                                 : PcKeyForUsage(*usage);
+  if (!pc) return;
+  held_[*usage] = *pc;
+  send(MakeBytes(*pc));
+  typematic_.press(*usage, SteadyNanos());
+}
+
+void WebBackend::releaseKeys() {
+  for (const auto& [usage, pc] : held_) send(BreakBytes(pc));
+  held_.clear();
+  typematic_.clear();
+}
+
+void WebBackend::mouse(bool down) {
+  if (machine_) machine_->pushEvent({-1, pc::HostEvent::Kind::MouseLeft, 0, down});
+}
+
+void WebBackend::stop() {
+  if (machine_) machine_->requestStop(0);
+}
+
+void WebBackend::startAudio(int sampleRate) {
+  speaker_.start(sampleRate, machine_ ? machine_->timeline().wallNow() : 0);
+}
+
+const float* WebBackend::renderAudio(std::size_t count) {
+  return speaker_.render(count, machine_ ? machine_->timeline().wallNow() : 0);
+}
+
+}  // namespace host

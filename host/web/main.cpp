@@ -1,0 +1,108 @@
+// The page's entry points (web/splitshot_page.js calls them). web_run runs one program to its
+// end; it sleeps through the browser's event loop, so the page calls it asynchronously. The
+// others are called while it sleeps, by the page's input and audio handlers, and return at once.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/options.h"
+#include "host/session.h"
+#include "host/web/backend.h"
+
+namespace {
+
+// The page's one run at a time, and the sound, which outlives runs once the player started it.
+host::WebBackend* current = nullptr;
+int audioRate = 0;
+char keyCode[32];
+
+std::optional<host::Options> OptionsOf(const char* args) {
+  std::vector<std::string> words;
+  for (std::string_view rest = args; !rest.empty();) {
+    const std::size_t end = rest.find('\n');
+    words.emplace_back(rest.substr(0, end));
+    rest = end == rest.npos ? std::string_view() : rest.substr(end + 1);
+  }
+  const std::vector<std::string_view> views(words.begin(), words.end());
+  std::string error;
+  auto options = host::ParseOptions(views, error);
+  if (!options) {
+    std::fprintf(stderr, "splitshot: %s\n", error.c_str());
+    return std::nullopt;
+  }
+  if (!options->dir) options->dir = "/data";  // the data folder packed into the page
+  return options;
+}
+
+}  // namespace
+
+extern "C" {
+
+// `args`: the command line, one argument a line.
+EMSCRIPTEN_KEEPALIVE int web_run(const char* args) {
+  auto options = OptionsOf(args);
+  if (!options) return 2;
+  host::WebBackend backend(*options);
+  host::Backend session;
+  session.pacing = pc::Pacing::Real;
+  session.seam = &backend;
+  session.liveInput = true;
+  session.onStart = [&backend](pc::Machine& machine) {
+    backend.attach(machine);
+    if (audioRate) backend.startAudio(audioRate);
+  };
+  current = &backend;
+  const int exitCode = host::RunSession(*options, session);
+  backend.detach();
+  current = nullptr;
+  return exitCode;
+}
+
+// The same program headless, in simulated time, with no input but a replay's: the web build's
+// arithmetic, run by node over whole recorded games (web/test/replays_check.mjs).
+EMSCRIPTEN_KEEPALIVE int web_run_simulated(const char* args) {
+  auto options = OptionsOf(args);
+  if (!options) return 2;
+  return host::RunSession(*options, host::Backend{});
+}
+
+EMSCRIPTEN_KEEPALIVE void web_stop() {
+  if (current) current->stop();
+}
+
+// Where the page writes a key's code (NUL-terminated ASCII) before calling web_key.
+EMSCRIPTEN_KEEPALIVE char* web_key_code() {
+  return keyCode;
+}
+
+EMSCRIPTEN_KEEPALIVE void web_key(int down, int typed) {
+  keyCode[sizeof keyCode - 1] = 0;
+  if (current) current->key(keyCode, down != 0, static_cast<char>(typed));
+}
+
+EMSCRIPTEN_KEEPALIVE void web_release_keys() {
+  if (current) current->releaseKeys();
+}
+
+EMSCRIPTEN_KEEPALIVE void web_mouse(int down) {
+  if (current) current->mouse(down != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void web_audio_start(int sampleRate) {
+  audioRate = sampleRate;
+  if (current) current->startAudio(sampleRate);
+}
+
+// The next `count` samples of the speaker; silence between runs.
+EMSCRIPTEN_KEEPALIVE const float* web_audio_render(int count) {
+  static std::vector<float> silence;
+  if (current) return current->renderAudio(static_cast<std::size_t>(count));
+  silence.assign(static_cast<std::size_t>(count), 0.0f);
+  return silence.data();
+}
+
+}  // extern "C"
