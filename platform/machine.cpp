@@ -16,9 +16,7 @@ constexpr Nanos kSleepSlack = 2'000'000;
 }  // namespace
 
 Machine::Machine(MachineConfig config, HostSeam* host)
-    : config_(std::move(config)),
-      host_(host ? host : &defaultHost_),
-      timeline_(config_.pacing) {
+    : config_(std::move(config)), host_(host ? host : &defaultHost_), timeline_(config_.pacing) {
   keyboard_.vector9 = &BiosKeyboardInterrupt;
 }
 
@@ -101,7 +99,10 @@ void Machine::announceRetraces(Nanos upTo) {
   if (started <= nextRetrace_) return;
   // A jump over many frames (a long delay, a busy host) shows the window once: it did not change.
   nextRetrace_ = std::max(nextRetrace_, started - 1);
-  while (nextRetrace_ < started) host_->retrace(nextRetrace_++, vga_);
+  for (; nextRetrace_ < started; ++nextRetrace_) {
+    monitor_.retraceStarts(nextRetrace_);
+    host_->retrace(nextRetrace_, monitor_);
+  }
 }
 
 void Machine::advanceTo(Nanos target) {
@@ -129,9 +130,8 @@ void Machine::advanceTo(Nanos target) {
     } else if (real && step > timeline_.now()) {
       std::unique_lock lock(eventsMutex_);
       const std::size_t queued = events_.size();
-      eventsChanged_.wait_until(lock, timeline_.wallAt(step), [&] {
-        return stopRequested_ || events_.size() != queued;
-      });
+      eventsChanged_.wait_until(lock, timeline_.wallAt(step),
+                                [&] { return stopRequested_ || events_.size() != queued; });
       if (stopRequested_ || events_.size() != queued) {
         // Woken early: go on from the wall clock's time, not beyond the step.
         lock.unlock();
@@ -188,10 +188,18 @@ bool Machine::waitFor(const std::function<bool()>& ready) {
   }
 }
 
-Machine& CurrentMachine() { return *current; }
-bool HasCurrentMachine() { return current != nullptr; }
+Machine& CurrentMachine() {
+  return *current;
+}
+bool HasCurrentMachine() {
+  return current != nullptr;
+}
 
-MachineScope::MachineScope(Machine& machine) : previous_(current) { current = &machine; }
-MachineScope::~MachineScope() { current = previous_; }
+MachineScope::MachineScope(Machine& machine) : previous_(current) {
+  current = &machine;
+}
+MachineScope::~MachineScope() {
+  current = previous_;
+}
 
 }  // namespace pc

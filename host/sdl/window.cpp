@@ -55,7 +55,9 @@ class WindowStats {
  public:
   WindowStats() : enabled_(std::getenv("SPLITSHOT_WINDOW_STATS") != nullptr) {}
   void shown(const ShownScreen& screen) {
-    if (enabled_ && screen.graphics && screen.retrace >= 0) retraces_.push_back(screen.retrace);
+    if (enabled_ && screen.picture.mode == pc::MonitorPicture::Mode::Graphics) {
+      retraces_.push_back(screen.picture.retrace);
+    }
   }
   void report(double wallSeconds, double cpuSeconds, const Audio* audio) const;
 
@@ -171,7 +173,6 @@ int RunWindowed(const Options& options) {
     backend.seam = &seam;
     backend.liveInput = true;
     backend.onStart = [&](pc::Machine& machine) {
-      seam.setTextScreen(&machine.textScreen());
       if (audio) audio->start(machine.timeline().wallAt(0));
       link.attach(machine);
     };
@@ -215,7 +216,7 @@ int RunWindowed(const Options& options) {
         video->toggleFullscreen();
         break;
       case Input::Action::Screenshot:
-        if (const auto file = SaveScreenshot(folder.value_or("."), screen, error)) {
+        if (const auto file = SaveScreenshot(folder.value_or("."), screen.picture, error)) {
           std::printf("splitshot: screenshot %s\n", file->c_str());
           std::fflush(stdout);
         } else {
@@ -242,7 +243,7 @@ int RunWindowed(const Options& options) {
     input.flush();
     input.repeat(NowNs());
     if (seam.take(screen)) {
-      video->show(screen);
+      video->show(screen.picture);
       stats.shown(screen);
     }
   }
