@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/sdl/sharp_scale.h"
+#include "host/sdl/software_gl.h"
 
 namespace host {
 
@@ -50,12 +51,18 @@ std::unique_ptr<Video> Video::Open(const VideoSettings& settings, std::string& e
     error = SDL_GetError();
     return nullptr;
   }
-  // With vsync, so that a picture is never shown half drawn.
-  SDL_Renderer* renderer = SDL_CreateRenderer(
-      window, -1,
-      SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-  // A renderer asked for by name (SDL_RENDER_DRIVER) is used as it is.
-  if (renderer && !std::getenv("SDL_RENDER_DRIVER") && RendersInSoftware(renderer)) {
+  // A renderer asked for by name (SDL_RENDER_DRIVER) is used as it is. Otherwise none is made
+  // where the display can only draw in software; where it may have a graphics processor, the
+  // renderer made is still checked, in case the driver turns out to be a software one.
+  const bool named = std::getenv("SDL_RENDER_DRIVER") != nullptr;
+  SDL_Renderer* renderer = nullptr;
+  if (named || OpenGlIsSoftware(window) != true) {
+    // With vsync, so that a picture is never shown half drawn.
+    renderer = SDL_CreateRenderer(
+        window, -1,
+        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+  }
+  if (renderer && !named && RendersInSoftware(renderer)) {
     SDL_DestroyRenderer(renderer);
     renderer = nullptr;
   }
