@@ -186,7 +186,7 @@ TEST_F(Harpoon, TheBonusItemsAppearanceTakesTwoDrawsAndOneWhenItCannotAppear) {
     bonusX = 77;
     bonusClock = 500;
     log.clocks = {501, 502, 503};
-    tm.machine.randomState() = Before(c.firstDraw);
+    tm.machine.setRandomState(Before(c.firstDraw));
     UpdateBonus();
     const std::uint32_t second = Next(c.firstDraw);
     EXPECT_EQ(tm.machine.randomState(), c.appears ? second : c.firstDraw) << c.what;
@@ -222,7 +222,7 @@ TEST_F(Harpoon, TheBonusColumnRunsFrom20To320) {
   for (const Case& c : cases) {
     Reset();
     stepSize = 0.1L;
-    tm.machine.randomState() = Before(c.first);
+    tm.machine.setRandomState(Before(c.first));
     log.clocks = {0, 0};
     UpdateBonus();
     EXPECT_EQ(bonusX, c.column);
@@ -249,7 +249,7 @@ TEST_F(Harpoon, TheBonusTimeOut) {
   for (const Case& c : cases) {
     Reset();
     stepSize = c.stepSize;
-    tm.machine.randomState() = Before(0xFFFFFFFFu);  // no new item
+    tm.machine.setRandomState(Before(0xFFFFFFFFu));  // no new item
     bonusActive = c.active;
     bonusX = 40;
     bonusClock = c.bonusClock;

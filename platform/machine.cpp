@@ -22,6 +22,21 @@ Machine::Machine(MachineConfig config, HostSeam* host)
 
 Machine::~Machine() = default;
 
+std::optional<ExitProc> Machine::takeExitProc() {
+  if (exitProcs_.empty()) return std::nullopt;
+  const ExitProc proc = exitProcs_.back();
+  exitProcs_.pop_back();
+  return proc;
+}
+
+std::string_view Machine::lineInputLeft() const {
+  return std::string_view(config_.lineInputText).substr(lineInputPos_);
+}
+
+void Machine::takeLineInput(std::size_t count) {
+  lineInputPos_ += std::min(count, lineInputLeft().size());
+}
+
 void Machine::pushEvent(HostEvent event) {
   {
     std::lock_guard lock(eventsMutex_);

@@ -14,6 +14,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/bios_keyboard.h"
@@ -131,10 +133,18 @@ class Machine {
   void beginWait();
 
   bool mouseLeft() const { return mouseLeft_; }
-  std::uint32_t& randomState() { return randomState_; }
-  std::vector<ExitProc>& exitProcs() { return exitProcs_; }
-  int& inOutRes() { return inOutRes_; }
-  std::size_t lineInputPos = 0;
+  // The random number generator's state.
+  std::uint32_t randomState() const { return randomState_; }
+  void setRandomState(std::uint32_t state) { randomState_ = state; }
+  // The exit procedures, taken newest first.
+  void addExitProc(ExitProc proc) { exitProcs_.push_back(proc); }
+  std::optional<ExitProc> takeExitProc();
+  // The DOS error of the last file operation; taking it clears it.
+  void setIoResult(int code) { ioResult_ = code; }
+  int takeIoResult() { return std::exchange(ioResult_, 0); }
+  // What is left of the console's line input text, and taking some of it.
+  std::string_view lineInputLeft() const;
+  void takeLineInput(std::size_t count);
 
  private:
   void deliver(const HostEvent& event);
@@ -163,7 +173,8 @@ class Machine {
   std::int64_t nextRetrace_ = 0;  // index of the next retrace start to announce
   std::uint32_t randomState_ = 0;
   std::vector<ExitProc> exitProcs_;
-  int inOutRes_ = 0;
+  int ioResult_ = 0;
+  std::size_t lineInputPos_ = 0;
 };
 
 // Ends the program from outside (a frame limit, a closed window, a signal): runs the exit

@@ -280,10 +280,10 @@ TEST(Console, ReadLnTakesOneLineAndReturnsAtTheEnd) {
   config.lineInputText = "first\nsecond\n";
   TestMachine tm(config);
   ReadLn();
-  EXPECT_EQ(tm.machine.lineInputPos, 6u);
+  EXPECT_EQ(tm.machine.lineInputLeft(), "second\n");
   ReadLn();
   ReadLn();  // at the end: as if Enter had been pressed
-  EXPECT_EQ(tm.machine.lineInputPos, config.lineInputText.size());
+  EXPECT_EQ(tm.machine.lineInputLeft(), "");
 }
 
 TEST(Console, ReadLnFromTheKeyboardWaitsForEnter) {

@@ -73,7 +73,8 @@
     if (!own) event.preventDefault();
     if (down && event.repeat) return;  // the emulated keyboard repeats by itself
     program.stringToUTF8(event.code, keyCode, 32);
-    const typed = down && (event.key === '+' || event.key === '-') ? event.key.charCodeAt(0) : 0;
+    // The character the key types on this layout, when it types one.
+    const typed = down && [...event.key].length === 1 ? event.key.codePointAt(0) : 0;
     program._web_key(down ? 1 : 0, typed);
     wakeUp();
   }
