@@ -115,7 +115,10 @@ void Machine::announceRetraces(Nanos upTo) {
   if (started <= nextRetrace_) return;
   // A jump over many frames (a long delay, a busy host) shows the window once: it did not change.
   nextRetrace_ = std::max(nextRetrace_, started - 1);
-  while (nextRetrace_ < started) host_->retrace(nextRetrace_++, vga_);
+  for (; nextRetrace_ < started; ++nextRetrace_) {
+    monitor_.retraceStarts(nextRetrace_);
+    host_->retrace(nextRetrace_, monitor_);
+  }
 }
 
 void Machine::advanceTo(Nanos target) {

@@ -20,6 +20,7 @@
 
 #include "platform/bios_keyboard.h"
 #include "platform/graph_state.h"
+#include "platform/monitor.h"
 #include "platform/pc.h"
 #include "platform/text_screen.h"
 #include "platform/timeline.h"
@@ -44,8 +45,9 @@ struct Termination {
 class HostSeam {
  public:
   virtual ~HostSeam() = default;
-  // Vertical retrace number `index` starts: the window as the monitor has just shown it.
-  virtual void retrace(std::int64_t /*index*/, const Vga& /*vga*/) {}
+  // Vertical retrace number `index` starts: the monitor shows `monitor.picture()` from now on
+  // (drawn when first asked for, once for all who ask).
+  virtual void retrace(std::int64_t /*index*/, const Monitor& /*monitor*/) {}
   // The speaker changed at machine time `time`: a tone of `hz` Hz, or off when hz is 0.
   virtual void speaker(Nanos /*time*/, std::uint16_t /*hz*/) {}
   // A line was written to the console (code page 437 bytes, without the line break).
@@ -116,6 +118,7 @@ class Machine {
   BiosKeyboard& keyboard() { return keyboard_; }
   TextScreen& textScreen() { return textScreen_; }
   GraphState& graph() { return graph_; }
+  const Monitor& monitor() const { return monitor_; }
 
   // Delivers every pending event whose time has come; stops the program if asked to.
   void interruptPoint();
@@ -156,6 +159,7 @@ class Machine {
   BiosKeyboard keyboard_;
   TextScreen textScreen_;
   GraphState graph_;
+  Monitor monitor_{vga_, textScreen_, graph_.active};
 
   SleepFunction sleep_;
   std::mutex eventsMutex_;

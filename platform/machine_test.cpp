@@ -85,7 +85,7 @@ struct RetraceCounter : HostSeam {
   std::vector<std::int64_t> indices;
   std::vector<Nanos> times;
   Machine* machine = nullptr;
-  void retrace(std::int64_t index, const Vga&) override {
+  void retrace(std::int64_t index, const Monitor&) override {
     indices.push_back(index);
     times.push_back(machine->now());
   }

@@ -87,7 +87,6 @@ std::thread StartMachine(const Options& options, WindowSeam& seam, Audio* audio,
     backend.seam = &seam;
     backend.liveInput = true;
     backend.onStart = [&](pc::Machine& machine) {
-      seam.setTextScreen(&machine.textScreen());
       if (audio) audio->start(machine.timeline().wallAt(0));
       link.attach(machine);
     };
@@ -148,7 +147,7 @@ void EventLoop::run(WindowStats& stats) {
     input_.flush();
     input_.repeat(NowNs());
     if (seam_.take(screen_)) {
-      video_.show(screen_);
+      video_.show(screen_.picture);
       stats.shown(screen_);
     }
   }
@@ -189,7 +188,7 @@ bool EventLoop::handle(const SDL_Event& event) {
 
 void EventLoop::screenshot() {
   std::string error;
-  if (const auto file = SaveScreenshot(folder_, screen_, error)) {
+  if (const auto file = SaveScreenshot(folder_, screen_.picture, error)) {
     std::printf("splitshot: screenshot %s\n", file->c_str());
     std::fflush(stdout);
   } else {

@@ -15,7 +15,9 @@ class WindowStats {
  public:
   WindowStats();  // the run's wall-clock and processor time count from here
   void shown(const ShownScreen& screen) {
-    if (enabled_ && screen.graphics && screen.retrace >= 0) retraces_.push_back(screen.retrace);
+    if (enabled_ && screen.picture.mode == pc::MonitorPicture::Mode::Graphics) {
+      retraces_.push_back(screen.picture.retrace);
+    }
   }
   void report(const Audio* audio) const;
 

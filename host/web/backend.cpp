@@ -11,20 +11,14 @@ namespace host {
 namespace {
 
 // The page's side (web/splitshot_page.js): the object it gave the module as `page`.
-EM_JS(void, PagePresent, (const std::uint8_t* pixels, int width, int height),
-      { Module.page.present(pixels, width, height); });
-EM_JS(void, PageGraphicsMode, (int on), { Module.page.graphicsMode(!!on); });
+EM_JS(void, PagePresent, (const std::uint8_t* pixels, int width, int height, int graphics),
+      { Module.page.present(pixels, width, height, !!graphics); });
 EM_ASYNC_JS(void, PageSleep, (double ms), { await Module.page.sleep(ms); });
 
 std::int64_t SteadyNanos() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-// The text mode's cursor blinks on for 8 frames and off for 8.
-bool CursorOn(std::int64_t retrace) {
-  return (retrace >> 3 & 1) == 0;
 }
 
 }  // namespace
@@ -39,34 +33,15 @@ void WebBackend::attach(pc::Machine& machine) {
   machine_ = &machine;
   machine.setSleepFunction(
       [this](std::chrono::steady_clock::time_point until) { sleepUntil(until); });
-  presentText();
 }
 
-void WebBackend::retrace(std::int64_t index, const pc::Vga& vga) {
-  lastRetrace_ = index;
-  if (graphics_) {
-    screen_.drawGraphics(vga);
-    PagePresent(screen_.pixels(), screen_.width(), screen_.height());
-  } else {
-    presentText();
-  }
-}
-
-void WebBackend::presentText() {
-  if (!machine_) return;
-  if (graphics_) return;  // the window is shown at the next retrace
-  screen_.drawText(machine_->textScreen(), CursorOn(lastRetrace_));
-  PagePresent(screen_.pixels(), screen_.width(), screen_.height());
+void WebBackend::retrace(std::int64_t, const pc::Monitor& monitor) {
+  screen_.draw(monitor.picture());
+  PagePresent(screen_.pixels(), screen_.width(), screen_.height(), screen_.graphics() ? 1 : 0);
 }
 
 void WebBackend::speaker(pc::Nanos time, std::uint16_t hz) {
   speaker_.tone(time, hz);
-}
-
-void WebBackend::graphicsMode(bool on) {
-  graphics_ = on;
-  PageGraphicsMode(on);
-  presentText();
 }
 
 void WebBackend::sleepUntil(std::chrono::steady_clock::time_point until) {

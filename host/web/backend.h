@@ -23,9 +23,8 @@ class WebBackend final : public pc::HostSeam {
   void attach(pc::Machine& machine);
   void detach() { machine_ = nullptr; }
 
-  void retrace(std::int64_t index, const pc::Vga& vga) override;
+  void retrace(std::int64_t index, const pc::Monitor& monitor) override;
   void speaker(pc::Nanos time, std::uint16_t hz) override;
-  void graphicsMode(bool on) override;
 
   // The machine's sleep: back to the browser until `until`, or until the page has input.
   void sleepUntil(std::chrono::steady_clock::time_point until);
@@ -40,14 +39,10 @@ class WebBackend final : public pc::HostSeam {
   const float* renderAudio(std::size_t count);
 
  private:
-  void presentText();  // the text screen, while graphics mode is off
-
   pc::Machine* machine_ = nullptr;
   WebScreen screen_;
   WebSpeaker speaker_;
   pc::KeyboardFeed keyboard_;
-  bool graphics_ = false;
-  std::int64_t lastRetrace_ = 0;
 };
 
 }  // namespace host

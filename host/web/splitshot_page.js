@@ -28,17 +28,15 @@
 
   // What the program calls (host/web/backend.cpp).
   const hooks = {
-    present(pointer, width, height) {
+    present(pointer, width, height, graphics) {
       if (canvas.width !== width || canvas.height !== height) {
         canvas.width = width;
         canvas.height = height;
       }
       const pixels = new Uint8ClampedArray(program.HEAPU8.buffer, pointer, width * height * 4);
       context.putImageData(new ImageData(pixels, width, height), 0, 0);
+      page.graphics = graphics;
       page.frames++;
-    },
-    graphicsMode(on) {
-      page.graphics = on;
     },
     sleep(ms) {
       return new Promise((resolve) => {
