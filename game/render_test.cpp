@@ -131,8 +131,8 @@ TEST_F(Sprites, DrawingTwiceLeavesWhatDrawingOnceDoes) {
 
 // What the monitor showed: the window at the last retrace.
 struct Monitor : pc::HostSeam {
-  void retrace(std::int64_t, const pc::Vga& vga) override {
-    std::copy_n(vga.window.begin(), shown.size(), shown.begin());
+  void retrace(std::int64_t, const pc::Monitor&) override {
+    std::copy_n(pc::VideoWindow(), shown.size(), shown.begin());
   }
   std::array<std::uint8_t, pc::kVideoWindowSize> shown{};
 };
