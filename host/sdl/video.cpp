@@ -1,6 +1,7 @@
 #include "host/sdl/video.h"
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -41,8 +42,13 @@ std::unique_ptr<Video> Video::Open(const VideoSettings& settings, std::string& e
   SDL_Rect usable{};
   Size desktop;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) desktop = {usable.w, usable.h};
-  const Size size = InitialWindowSize({kWidth, kHeight}, shape, settings.scale.value_or(0), desktop,
-                                      settings.integerOnly);
+  const int scale = InitialScale({kWidth, kHeight}, shape, settings.scale.value_or(0), desktop,
+                                 settings.integerOnly);
+  if (settings.scale && scale < *settings.scale) {
+    std::fprintf(stderr, "splitshot: --scale %d does not fit the desktop (%d x %d); using %d\n",
+                 *settings.scale, desktop.w, desktop.h, scale);
+  }
+  const Size size = WindowSizeAt({kWidth, kHeight}, shape, scale, settings.integerOnly);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_Window* window = SDL_CreateWindow("splitshot", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
