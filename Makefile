@@ -15,13 +15,17 @@ WEB_PKGS   := emscripten node-acorn
 FUZZ_PKGS  := clang libclang-rt-14-dev
 LINT_PKGS  := clang-tidy-14 cppcheck
 
-.PHONY: play test test-sanitize build deps test-deps bench format clean web web-deps test-web fuzz-smoke lint
+.PHONY: play test test-sanitize build configure deps test-deps bench format clean web web-deps test-web fuzz-smoke lint
 
-play: deps build
+# Only the game and its data (the target splitshot), not the tests and benchmarks.
+play: configure
+	cmake --build $(BUILD) -j $(JOBS) --target splitshot
 	./$(BUILD)/splitshot $(ARGS)
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: deps test-deps build

@@ -39,15 +39,6 @@ bool Fail(std::string* error, std::string message) {
 
 }  // namespace
 
-RgbPalette PaletteTo8Bit(const pc::Palette& palette) {
-  RgbPalette rgb{};
-  for (std::size_t i = 0; i < palette.size(); ++i) {
-    rgb[i] = {pc::DacTo8Bit(palette[i].r), pc::DacTo8Bit(palette[i].g),
-              pc::DacTo8Bit(palette[i].b)};
-  }
-  return rgb;
-}
-
 bool WriteIndexedPng(const std::filesystem::path& file, int width, int height,
                      std::span<const std::uint8_t> pixels, const RgbPalette& rgb, int scaleX,
                      int scaleY, std::string* error) {

@@ -7,15 +7,11 @@
 #include <span>
 #include <string>
 
-#include "platform/vga.h"
-
 namespace png {
 
+// 8 bits a channel; the same types as pc::Rgb and pc::RgbPalette.
 using Rgb = std::array<std::uint8_t, 3>;
 using RgbPalette = std::array<Rgb, 256>;
-
-// The DAC palette as the monitor shows it, 8 bits a channel.
-RgbPalette PaletteTo8Bit(const pc::Palette& palette);
 
 // Writes `pixels` (width x height palette indices, row by row) as a PNG of colour type 3 with all
 // 256 palette entries, each pixel repeated scaleX times across and scaleY times down. Returns

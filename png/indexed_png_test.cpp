@@ -165,18 +165,5 @@ TEST(WriteIndexedPng, ReportsAFileThatCannotBeWritten) {
   EXPECT_NE(error.find("x.png"), std::string::npos) << error;
 }
 
-TEST(PaletteTo8Bit, ScalesEachChannelRounded) {
-  pc::Palette dac{};
-  dac[0] = {0, 63, 1};
-  dac[1] = {32, 31, 21};
-  dac[255] = {63, 2, 42};
-  const RgbPalette rgb = PaletteTo8Bit(dac);
-  // v * 255 / 63: 1 -> 4.05, 2 -> 8.10, 21 -> 85, 31 -> 125.48, 32 -> 129.52, 42 -> 170.
-  EXPECT_EQ(rgb[0], (Rgb{0, 255, 4}));
-  EXPECT_EQ(rgb[1], (Rgb{130, 125, 85}));
-  EXPECT_EQ(rgb[255], (Rgb{255, 8, 170}));
-  EXPECT_EQ(rgb[2], (Rgb{0, 0, 0}));
-}
-
 }  // namespace
 }  // namespace png

@@ -123,16 +123,14 @@
   // ---- What the program calls (host/web/backend.cpp) ----
 
   const hooks = {
-    present(pointer, width, height) {
+    present(pointer, width, height, graphics) {
+      page.graphics = graphics;
       if (!picture || picture.width !== width || picture.height !== height) {
         picture = new ImageData(width, height);
       }
       picture.data.set(program.HEAPU8.subarray(pointer, pointer + width * height * 4));
       pictureNew = true;
       page.frames++;
-    },
-    graphicsMode(on) {
-      page.graphics = on;
     },
     consoleLine(bytes) {
       if (!run) return;
@@ -358,9 +356,11 @@
   // Keys the browser keeps for itself: reload, full screen, its tools.
   const browserKeys = new Set(['F5', 'F11', 'F12']);
 
+  // A key by its position; `typed`, on a key going down, the character it types on this
+  // layout when it types one.
   function sendKey(code, down, typed) {
     program.stringToUTF8(code, keyCode, 32);
-    program._web_key(down ? 1 : 0, typed ? typed.charCodeAt(0) : 0);
+    program._web_key(down ? 1 : 0, typed ? typed.codePointAt(0) : 0);
     wakeUp();
   }
 
@@ -386,7 +386,7 @@
     }
     event.preventDefault();
     if (down && event.repeat) return;  // the emulated keyboard repeats by itself
-    sendKey(event.code, down, down && (event.key === '+' || event.key === '-') ? event.key : '');
+    sendKey(event.code, down, down && [...event.key].length === 1 ? event.key : '');
   }
 
   window.addEventListener('keydown', (event) => {

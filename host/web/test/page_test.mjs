@@ -150,7 +150,7 @@ const canvasAt = (page, points) =>
     return { width: c.width, height: c.height, colors: points.map(at) };
   }, points);
 
-// How many pixels of the text screen are lit: on its first row of cells, and below it.
+// How many pixels of the text screen are lit: on its first row of 16-line cells, and below it.
 const litText = (page) =>
   page.evaluate(() => {
     const c = document.getElementById('screen');
@@ -158,7 +158,7 @@ const litText = (page) =>
     let firstRow = 0;
     let below = 0;
     for (let i = 0; i < c.width * c.height; ++i) {
-      if (data[i * 4] > 0) i < c.width * 8 ? ++firstRow : ++below;
+      if (data[i * 4] > 0) i < c.width * 16 ? ++firstRow : ++below;
     }
     return { width: c.width, height: c.height, firstRow, below };
   });
@@ -256,15 +256,17 @@ let recording = null;  // the first game's replay file, as the page offered it
 
 test('a game in the page: text screen, play-field, keys, sound, a hidden page, Esc', async () => {
   const page = await openPage('/?seed=305419896');
-  // The text screen comes first: "Palet hatasi var..." on the first row, in the 80-column mode.
+  // The text screen comes first: "Palet hatasi var..." on the first row, in the 80-column mode
+  // as a VGA shows it, 9 x 16 cells.
   const text = await waitFor(page, 'the text screen', (s) => s.frames > 10, 20);
   assert.equal(text.graphics, false);
   assert.equal(text.status, 'Playing.');
   assert.match(text.hint, /Esc quits/);
   const lit = await litText(page);
-  assert.deepEqual([lit.width, lit.height], [640, 200]);
-  assert.ok(lit.firstRow > 50, 'the console line is on the text screen');
-  assert.ok(lit.below <= 16, 'and nothing else but the cursor');
+  assert.deepEqual([lit.width, lit.height], [720, 400]);
+  assert.ok(lit.firstRow > 100, 'the console line is on the text screen');
+  // The cursor, when it is on: an underline of 9 pixels on the second row's last two lines.
+  assert.ok(lit.below === 0 || lit.below === 18, `nothing else but the cursor (${lit.below} lit)`);
   assert.match(text.sound, /turn on the sound/, 'until a click or a key the page says how to turn the sound on');
 
   // Then the play-field: the border in colour 5 and the two bars in colour 15.
@@ -468,17 +470,17 @@ test('the page fits the window at every size, with the sound note and an error m
     assert.ok(c.left >= 0 && c.top >= 0 && c.right <= width + 0.5 && c.bottom <= height, `the picture is in the window ${what}`);
     assert.ok(Math.abs(c.width / c.height - 4 / 3) < 0.02, `the picture is 4:3 ${what}`);
     assert.ok(c.height >= Math.min(100, height / 3), `the picture is not squeezed out ${what}`);
-    // Smaller than the text screen's 640 x 200, it is smoothed rather than shown with rows and
+    // Smaller than the text screen's 720 x 400, it is smoothed rather than shown with rows and
     // columns left out.
-    assert.equal(fit.smooth, c.width < 640 || c.height < 200, `smoothed only when shown smaller ${what}`);
+    assert.equal(fit.smooth, c.width < 720 || c.height < 400, `smoothed only when shown smaller ${what}`);
   }
-  // Whole pixels: whole multiples of the text screen's 640 x 200 on each axis.
+  // Whole pixels: whole multiples of the text screen's 720 x 400 on each axis.
   await page.setViewportSize({ width: 1366, height: 768 });
   await page.click('#integer');
   await page.waitForTimeout(100);
   const whole = await page.locator('#screen').boundingBox();
-  assert.equal(whole.width % 640, 0, `whole multiples across: ${whole.width}`);
-  assert.equal(whole.height % 200, 0, `whole multiples down: ${whole.height}`);
+  assert.equal(whole.width % 720, 0, `whole multiples across: ${whole.width}`);
+  assert.equal(whole.height % 400, 0, `whole multiples down: ${whole.height}`);
   assert.equal(await page.evaluate(() => localStorage.getItem('splitshot.integer')), '1', 'remembered');
   await page.click('#integer');
   assert.deepEqual(page.errors, []);

@@ -1,20 +1,9 @@
-// The mouse driver, the console and the random numbers.
+// The console: lines written to the text screen, a line read from the keyboard.
 #include <cstdio>
 
 #include "platform/machine.h"
 
 namespace pc {
-
-void Intr(std::uint8_t vector, Registers& regs) {
-  Machine& m = CurrentMachine();
-  m.interruptPoint();
-  if (vector != 0x33) return;  // nothing else answers: the registers come back as they went
-  if (regs.ax == 3) {
-    regs.bx = m.mouseLeft() ? 1 : 0;
-    regs.cx = 0;
-    regs.dx = 0;
-  }
-}
 
 void WriteLn(std::string_view text) {
   Machine& m = CurrentMachine();
@@ -41,21 +30,6 @@ void ReadLn() {
     if (!m.waitFor([&] { return !k.empty(); })) return;
     if ((k.take() & 0xFF) == 13) return;
   }
-}
-
-long double Random() {
-  std::uint32_t& s = CurrentMachine().randomState();
-  s = s * 134775813u + 1u;
-  return static_cast<long double>(s) / 4294967296.0L;
-}
-
-void Randomize() {
-  Machine& m = CurrentMachine();
-  std::uint16_t h, mi, s, hs;
-  GetTime(h, mi, s, hs);
-  // The seed is the time of day as DOS gives it in CX:DX: hours, minutes, seconds, hundredths.
-  m.randomState() = m.config().seed ? *m.config().seed
-                                    : static_cast<std::uint32_t>(h) << 24 | mi << 16 | s << 8 | hs;
 }
 
 }  // namespace pc
