@@ -146,15 +146,29 @@
     sleep(ms) {
       pumpAudio();
       return new Promise((resolve) => {
-        const timer = setTimeout(done, ms);
-        function done() {
-          clearTimeout(timer);
+        const sleep = { ms, timer: 0 };
+        sleep.done = () => {
+          clearTimeout(sleep.timer);
+          if (pendingSleep === sleep) pendingSleep = null;
           wake = null;
           resolve();
-        }
-        wake = done;
+        };
+        wake = sleep.done;
+        pendingSleep = sleep;
+        timerStart.port2.postMessage(null);
       });
     },
+  };
+
+  // The program sleeps again as soon as it wakes, each time from the timer that woke it; the
+  // browser would hold such nested timers to 4 ms at least and wake the program late. A
+  // message starts each timer afresh, from a task of its own.
+  const timerStart = new MessageChannel();
+  let pendingSleep = null;
+  timerStart.port1.onmessage = () => {
+    const sleep = pendingSleep;
+    pendingSleep = null;
+    if (sleep) sleep.timer = setTimeout(sleep.done, sleep.ms);
   };
 
   const wakeUp = () => wake && wake();

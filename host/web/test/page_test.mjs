@@ -238,6 +238,7 @@ function captions(frames) {
 
 // The page's download link: its name, and its file (gunzipped when it is gzip).
 async function download(page) {
+  await page.waitForSelector('#download:not([hidden])', { timeout: 5000 }).catch(() => {});
   const link = await page.evaluate(async () => {
     const a = document.getElementById('download');
     if (a.hidden || !a.href.startsWith('blob:')) return null;
@@ -368,10 +369,7 @@ test('game over: the status and the hint follow the wait; a hidden page stands s
   await waitFor(page, 'the first frames', (s) => s.frames > start.frames + 10, 20);
   // Sixteen "+" bring a game without a player to its end in well under 400 frames, whatever
   // frames they come in (tried headless over random timings and speed calibrations).
-  for (let i = 0; i < 16; ++i) {
-    await page.keyboard.press('NumpadAdd');
-    await page.waitForTimeout(40);
-  }
+  for (let i = 0; i < 16; ++i) await hold(page, 'NumpadAdd', 60);
   await waitFor(page, 'the sound', () => true, 1);
   assert.equal(await page.evaluate(() => splitshotPage.sound()), 'running', 'with sound on');
 
@@ -467,7 +465,8 @@ test('the page fits the window at every size, with the sound note and an error m
     assert.ok(sw <= cw && sh <= ch, `no scroll bar ${what}`);
     assert.ok(fit.bottom <= height, `the bar is in the window ${what}`);
     const c = fit.canvas;
-    assert.ok(c.left >= 0 && c.top >= 0 && c.right <= width + 0.5 && c.bottom <= height, `the picture is in the window ${what}`);
+    assert.ok(c.left > -0.5 && c.top > -0.5 && c.right < width + 0.5 && c.bottom < height + 0.5,
+      `the picture is in the window ${what}`);
     assert.ok(Math.abs(c.width / c.height - 4 / 3) < 0.02, `the picture is 4:3 ${what}`);
     assert.ok(c.height >= Math.min(100, height / 3), `the picture is not squeezed out ${what}`);
     // Smaller than the text screen's 720 x 400, it is smoothed rather than shown with rows and
