@@ -257,8 +257,9 @@
   function applyVolume() {
     pressed($('mute'), volume.muted);
     $('mute').textContent = volume.muted ? 'sound off' : 'mute';
-    // The program's loudness curve (host/speaker_synth.h): the square of the volume.
-    const gain = volume.muted ? 0 : (volume.level / 100) ** 2;
+    // The program makes the sound at its default volume, 50; its loudness goes with the square
+    // of the volume (host/speaker_synth.h).
+    const gain = volume.muted ? 0 : (volume.level / 50) ** 2;
     if (audio.gain) audio.gain.gain.value = gain;
   }
   $('mute').addEventListener('click', () => {
@@ -488,11 +489,10 @@
     last = null;
     const current = (run = { kind, name, waiting: null, console: [], stopped: false });
     show();
-    const options = [...args, '--volume', '100'];
     current.done = (async () => {
       let code;
       try {
-        code = await program.ccall('web_run', 'number', ['string'], [options.join('\n')], {
+        code = await program.ccall('web_run', 'number', ['string'], [args.join('\n')], {
           async: true,
         });
       } catch (error) {

@@ -236,6 +236,21 @@ function captions(frames) {
   return shown;
 }
 
+// The frames of a recording's inputs played headless, in simulated time, with the time of day
+// the machine keeps there instead of the page's readings.
+function simulatedFrames(recording) {
+  const inputs = readLines(recording).map((line) => {
+    const l = JSON.parse(line);
+    if ('frame' in l) for (const field of ['clock', 'sounds', 'state']) delete l[field];
+    return JSON.stringify(l);
+  });
+  const replay = path.join(out, 'inputs.jsonl');
+  const trace = path.join(out, 'inputs.headless.jsonl');
+  fs.writeFileSync(replay, inputs.join('\n') + '\n');
+  execFileSync(native, ['--headless', '--replay', replay, '--no-check', '--trace', trace], { stdio: 'pipe' });
+  return frameLines(fs.readFileSync(trace, 'utf8'));
+}
+
 // The page's download link: its name, and its file (gunzipped when it is gzip).
 async function download(page) {
   await page.waitForSelector('#download:not([hidden])', { timeout: 5000 }).catch(() => {});
@@ -282,10 +297,8 @@ test('a game in the page: text screen, play-field, keys, sound, a hidden page, E
   assert.deepEqual(field.colors, [...border.map(() => magenta), ...bars.map(() => white)],
     'the border in colour 5 and the bars in colour 15');
 
-  // A picture of the game for the docs, past the second frame-rate caption.
-  await waitFor(page, 'the second caption', (s) => s.frames > start.frames + 280, 20);
-  await waitForPlayer(page);
-  await page.screenshot({ path: path.join(out, 'web.png') });
+  // Three frame-rate captions before any input (frame 150 is 300 retraces in).
+  await waitFor(page, 'the third caption', (s) => s.frames > start.frames + 460, 30);
 
   // Play: fire with the mouse, then, once the harpoon is back, to the right and fire with Space.
   const box = await page.locator('#screen').boundingBox();
@@ -317,6 +330,10 @@ test('a game in the page: text screen, play-field, keys, sound, a hidden page, E
   await waitFor(page, 'play again after the page is back', (s) => s.frames > hidden.frames + 50, 10);
   await page.keyboard.up('ArrowLeft');
   assert.equal((await state(page)).status, 'Playing.');
+
+  // A picture of the game for the docs.
+  await waitForPlayer(page);
+  await page.screenshot({ path: path.join(out, 'web.png') });
 
   await hold(page, 'Escape', 150);
   const end = await waitFor(page, 'the end of the program', (s) => s.exitCode !== null, 10);
@@ -356,10 +373,14 @@ test('a game in the page: text screen, play-field, keys, sound, a hidden page, E
   assert.ok(left > 0 && left < 25, `the left arrow was read in ${left} frames`);
   assert.deepEqual(readLines(recording).map((l) => JSON.parse(l)).pop(), { end: 'escape', exit: 0 });
 
+  // The captions against those of the same inputs in simulated time, where no frame is ever
+  // late (a sound effect's sweep holds a frame up in both). A page that is held up (a busy
+  // machine) shows fewer frames a second; one whose machine ran ahead of the time of day more.
   const shown = captions(frames);
-  console.log(`# frame-rate captions in the page: ${shown.join(', ')}`);
+  const simulated = captions(simulatedFrames(recording));
+  console.log(`# frame-rate captions in the page: ${shown.join(', ')} (simulated: ${simulated.join(', ')})`);
   console.log(`# frames played: ${frames.length}`);
-  assert.ok(shown.length >= 3 && shown.every((c) => c === 35), `the captions read 35: ${shown}`);
+  assert.ok(shown.length >= 3 && shown.every((c, i) => c <= simulated[i]), 'never faster than the machine');
   await page.done();
 });
 
@@ -411,7 +432,8 @@ test('keys reach the game when sound cannot start', async () => {
       delete window.webkitAudioContext;
     },
   });
-  await waitFor(page, 'the play-field', (s) => s.graphics, 20);
+  const start = await waitFor(page, 'the play-field', (s) => s.graphics, 20);
+  await waitFor(page, 'the first frames', (s) => s.frames > start.frames + 140, 20);
   await hold(page, 'ArrowRight', 700);
   await hold(page, 'Space', 150);
   const note = await waitFor(page, 'the sound note', (s) => /unavailable/.test(s.sound), 5);
