@@ -433,6 +433,7 @@
   function showTouchControls() {
     if (document.body.classList.contains('touch')) return;
     document.body.classList.add('touch');
+    if (audio.state === 'off') $('sound').textContent = 'Tap the page to turn on the sound.';
     show();
   }
   if (window.matchMedia('(pointer: coarse)').matches) showTouchControls();
