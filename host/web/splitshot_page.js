@@ -279,25 +279,19 @@
 
   // ---- Sound: the speaker's samples, made by the program, played by an audio worklet ----
 
-  const audio = { state: 'off', context: null, gain: null, port: null };
+  const audio = { state: 'off', context: null, gain: null, port: null, started: false };
   applyVolume();
 
-  // Browsers start sound only after a click or a key. The audio is set up after the event that
-  // allowed it has gone to the game, and whatever fails there leaves the game as it was.
-  function wantAudio() {
-    if (audio.state === 'off' && program) {
-      audio.state = 'starting';
-      setTimeout(startAudio, 0);
-    } else if (audio.context?.state === 'suspended' && !page.paused) {
-      audio.context.resume();
-    }
-  }
-
-  async function startAudio() {
+  // The audio is made ready while the page loads: making it costs the page's thread tens of
+  // milliseconds, which during a game would hold the machine up. Browsers start it only after a
+  // click or a key (resume(), which is quick); whatever fails leaves the game as it was.
+  async function prepareAudio() {
     try {
       const AudioContext = window.AudioContext || window.webkitAudioContext;
       if (!AudioContext || !window.AudioWorkletNode) throw new Error('this browser has no Web Audio');
       const context = new AudioContext({ latencyHint: 'interactive' });
+      audio.context = context;
+      context.addEventListener('statechange', audioStarted);
       await context.audioWorklet.addModule('splitshot_speaker.js');
       const node = new AudioWorkletNode(context, 'splitshot-speaker', {
         numberOfInputs: 0,
@@ -305,25 +299,35 @@
       });
       audio.gain = context.createGain();
       node.connect(audio.gain).connect(context.destination);
-      audio.context = context;
       audio.port = node.port;
-      audio.state = 'on';
+      audio.state = 'ready';
       applyVolume();
-      program._web_audio_start(context.sampleRate);
-      if (page.paused) context.suspend();
-      else context.resume();
-      $('sound').hidden = true;
+      audioStarted();
     } catch (error) {
       audio.state = 'unavailable';
+      audio.context?.close().catch(() => {});
       audio.context = null;
+      audio.port = null;
       $('sound').textContent = `Sound is unavailable: ${error.message || error}.`;
       $('sound').hidden = false;
     }
   }
 
+  // The speaker's samples are made from the moment the sound first runs.
+  function audioStarted() {
+    if (audio.started || !audio.port || audio.context.state !== 'running') return;
+    audio.started = true;
+    program._web_audio_start(audio.context.sampleRate);
+    $('sound').hidden = true;
+  }
+
+  function wantAudio() {
+    if (audio.context?.state === 'suspended' && !page.paused) audio.context.resume().catch(() => {});
+  }
+
   // Hands the samples that have fallen due to the audio thread.
   function pumpAudio() {
-    if (!audio.port || page.paused) return;
+    if (!audio.started || page.paused) return;
     const count = program._web_audio_render();
     if (count === 0) return;
     const at = program._web_audio_samples() >> 2;
@@ -351,7 +355,7 @@
     page.paused = paused;
     if (paused) releaseInput();
     program._web_pause(paused ? 1 : 0);
-    if (audio.context) paused ? audio.context.suspend() : audio.context.resume();
+    if (audio.started) paused ? audio.context.suspend() : audio.context.resume();
     wakeUp();
     show();
   }
@@ -433,7 +437,9 @@
   function showTouchControls() {
     if (document.body.classList.contains('touch')) return;
     document.body.classList.add('touch');
-    if (audio.state === 'off') $('sound').textContent = 'Tap the page to turn on the sound.';
+    if (!audio.started && audio.state !== 'unavailable') {
+      $('sound').textContent = 'Tap the page to turn on the sound.';
+    }
     show();
   }
   if (window.matchMedia('(pointer: coarse)').matches) showTouchControls();
@@ -678,6 +684,7 @@
       return;
     }
     keyCode = program._web_key_code();
+    prepareAudio();
     program.FS.mkdir('/replays');
     program.FS.chdir('/replays');
     updatePause();
