@@ -515,6 +515,18 @@ test('the page fits the window at every size, with the sound note and an error m
   assert.equal(whole.height % 400, 0, `whole multiples down: ${whole.height}`);
   assert.equal(await page.evaluate(() => localStorage.getItem('splitshot.integer')), '1', 'remembered');
   await page.click('#integer');
+
+  // The sound's settings are remembered too.
+  await page.locator('#volume').fill('30');
+  await page.click('#mute');
+  await page.reload();
+  await waitFor(page, 'the page again', (s) => s.exitCode !== null, 20);
+  const settings = await page.evaluate(() => [
+    document.getElementById('mute').getAttribute('aria-pressed'),
+    document.getElementById('volume').value,
+    document.getElementById('integer').getAttribute('aria-pressed'),
+  ]);
+  assert.deepEqual(settings, ['true', '30', 'false'], 'mute and the volume are remembered');
   assert.deepEqual(page.errors, []);
   await page.done();
 });
@@ -575,6 +587,13 @@ test('Esc ends a play-back', async () => {
   assert.deepEqual(readLines(trace).map((l) => JSON.parse(l)).pop(), { end: 'stopped', exit: 0 });
   assert.ok(frameLines(trace).length < 400, 'before the replay was over');
   assert.match((await download(page)).name, /^level_cleared-trace\.jsonl(\.gz)?$/);
+
+  // The file picker beside the drop zone plays a file back too.
+  await page.setInputFiles('#file', path.join(replays, 'escape.jsonl'));
+  const picked = await waitFor(page, 'the picked file', (s) => s.exitCode !== null, 30);
+  assert.equal(picked.status, 'The play-back has ended (exit code 0).');
+  const pickedTrace = await page.evaluate(() => splitshotPage.readFile('/trace.jsonl'));
+  assert.equal(frameLines(pickedTrace).length, frameLines(fs.readFileSync(path.join(replays, 'escape.jsonl'), 'utf8')).length);
   assert.deepEqual(page.errors, []);
   await page.done();
 });
