@@ -217,6 +217,10 @@
         height = (tall(best) * source.h) / ratio;
       }
     }
+    // Centred on whole device pixels.
+    const at = (room) => Math.round((room * ratio) / 2) / ratio;
+    canvas.style.left = `${at(area.width - width)}px`;
+    canvas.style.top = `${at(area.height - height)}px`;
     canvas.style.width = `${width}px`;
     canvas.style.height = `${height}px`;
     canvas.classList.toggle('smooth', width * ratio < source.w || height * ratio < source.h);
