@@ -268,6 +268,14 @@ async function download(page) {
   return { name: link.name, gzipped, bytes, text: (gzipped ? zlib.gunzipSync(bytes) : bytes).toString() };
 }
 
+// A browser whose AudioContext cannot be made.
+function noAudio() {
+  window.AudioContext = function AudioContext() {
+    throw new Error('no audio device');
+  };
+  delete window.webkitAudioContext;
+}
+
 let recording = null;  // the first game's replay file, as the page offered it
 
 test('a game in the page: text screen, play-field, keys, sound, a hidden page, Esc', async () => {
@@ -283,7 +291,11 @@ test('a game in the page: text screen, play-field, keys, sound, a hidden page, E
   assert.ok(lit.firstRow > 100, 'the console line is on the text screen');
   // The cursor, when it is on: an underline of 9 pixels on the second row's last two lines.
   assert.ok(lit.below === 0 || lit.below === 18, `nothing else but the cursor (${lit.below} lit)`);
-  assert.match(text.sound, /turn on the sound/, 'until a click or a key the page says how to turn the sound on');
+  // Until the sound runs (the browser may wait for a click or a key) the page says how to start
+  // it. (The browser driven here may count the test's opening of the page as the visitor's.)
+  if ((await page.evaluate(() => splitshotPage.sound())) !== 'running') {
+    assert.match(text.sound, /turn on the sound/, 'until a click or a key the page says how to turn the sound on');
+  }
 
   // Then the play-field: the border in colour 5 and the two bars in colour 15.
   const start = await waitFor(page, 'the play-field', (s) => s.graphics, 20);
@@ -299,6 +311,9 @@ test('a game in the page: text screen, play-field, keys, sound, a hidden page, E
 
   // Three frame-rate captions before any input (frame 150 is 300 retraces in).
   await waitFor(page, 'the third caption', (s) => s.frames > start.frames + 460, 30);
+  // A picture of the game for the docs, with the third caption on it.
+  await waitForPlayer(page);
+  await page.screenshot({ path: path.join(out, 'web.png') });
 
   // Play: fire with the mouse, then, once the harpoon is back, to the right and fire with Space.
   const box = await page.locator('#screen').boundingBox();
@@ -331,9 +346,6 @@ test('a game in the page: text screen, play-field, keys, sound, a hidden page, E
   await page.keyboard.up('ArrowLeft');
   assert.equal((await state(page)).status, 'Playing.');
 
-  // A picture of the game for the docs.
-  await waitForPlayer(page);
-  await page.screenshot({ path: path.join(out, 'web.png') });
 
   await hold(page, 'Escape', 150);
   const end = await waitFor(page, 'the end of the program', (s) => s.exitCode !== null, 10);
@@ -435,14 +447,7 @@ test('game over: the status and the hint follow the wait; a hidden page stands s
 });
 
 test('keys reach the game when sound cannot start', async () => {
-  const page = await openPage('/?seed=305419896', {
-    init: () => {
-      window.AudioContext = function AudioContext() {
-        throw new Error('no audio device');
-      };
-      delete window.webkitAudioContext;
-    },
-  });
+  const page = await openPage('/?seed=305419896', { init: noAudio });
   const start = await waitFor(page, 'the play-field', (s) => s.graphics, 20);
   await waitFor(page, 'the first frames', (s) => s.frames > start.frames + 140, 20);
   await hold(page, 'ArrowRight', 700);
@@ -471,11 +476,12 @@ test('a run-time error: its line is shown in the page', async () => {
 });
 
 test('the page fits the window at every size, with the sound note and an error message', async () => {
-  const page = await openPage('/?replay=/files/not-a-replay.jsonl');
+  // The sound note in its longer form: no sound in this browser.
+  const page = await openPage('/?replay=/files/not-a-replay.jsonl', { init: noAudio });
   const end = await waitFor(page, 'the bad replay', (s) => s.exitCode !== null, 20);
   assert.equal(end.exitCode, 2);
   assert.match(end.status, /^The replay could not be played/);
-  assert.match(end.sound, /turn on the sound/);
+  assert.match(end.sound, /^Sound is unavailable/);
   const message = await page.locator('#messages').textContent();
   assert.match(message, /^splitshot: not-a-replay\.jsonl: /, 'the message names the file');
   const sizes = [[320, 240], [800, 600], [1366, 768], [1920, 1080], [3840, 2160], [240, 180]];
