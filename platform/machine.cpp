@@ -212,6 +212,14 @@ void Machine::beginWait() {
   }
 }
 
+void Machine::continuePlayedBackWait() {
+  if (config_.continueAfter <= 0) return;
+  beginWait();
+  const Nanos until = timeline_.now() + config_.continueAfter;
+  waitFor(
+      [&] { return timeline_.now() >= until || keyboard_.pendingScan != 0 || !keyboard_.empty(); });
+}
+
 bool Machine::waitFor(const std::function<bool()>& ready) {
   beginWait();
   // A program polling a real PC sees each key event before the next one comes in: here the

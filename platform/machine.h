@@ -81,8 +81,11 @@ struct MachineConfig {
   // before it starts (headless). Without live input a wait for a key that no queued event can
   // supply goes on at once.
   bool liveInput = false;
-  // A played-back run: the game-over and level-complete waits go on at once.
+  // A played-back run: the game-over and level-complete waits go on at once, or, with a
+  // `continueAfter` (a window that shows the run), after that much machine time or at a typed
+  // key, whichever comes first.
   bool continueWaits = false;
+  Nanos continueAfter = 0;
   // Overrides the seed the time of day would give (the generator's state right after seeding).
   std::optional<std::uint32_t> seed;
   // Write console lines to standard output as well.
@@ -139,6 +142,8 @@ class Machine {
   // Starts a blocking wait: in real pacing, a wait that starts behind the wall clock starts from
   // the wall clock's time.
   void beginWait();
+  // A wait of the program that a played-back run goes on from by itself (continueWaits).
+  void continuePlayedBackWait();
 
   bool mouseLeft() const { return mouseLeft_; }
   // The random number generator's state.

@@ -56,7 +56,11 @@ Input::Action Input::handle(const SDL_Event& event, std::int64_t now) {
       }
       return Action::None;
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keyboard_.releaseAll();
+      // The releases of keys held meanwhile would never come.
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+          event.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+        keyboard_.releaseAll();
+      }
       return Action::None;
     default:
       return Action::None;

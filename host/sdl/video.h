@@ -35,6 +35,7 @@ class Video {
   void show(const pc::MonitorPicture& picture);
   void redraw() { redraw(true); }
   void toggleFullscreen();
+  void setTitle(const std::string& title);
   std::string rendererName() const;
 
  private:
