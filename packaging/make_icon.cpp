@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "assets/pictures/image_file.h"
-#include "png/indexed_png.h"
 #include "platform/vga.h"
+#include "png/indexed_png.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   }
   std::string error;
   if (!png::WriteIndexedPng(argv[4], *size, *size, icon, pc::WidenedPalette(pc::DefaultPalette()),
-                             1, 1, &error, kBackground)) {
+                            1, 1, &error, kBackground)) {
     return Fail(error);
   }
   return 0;
