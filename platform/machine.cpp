@@ -16,7 +16,9 @@ constexpr Nanos kSleepSlack = 2'000'000;
 }  // namespace
 
 Machine::Machine(MachineConfig config, HostSeam* host)
-    : config_(std::move(config)), host_(host ? host : &defaultHost_), timeline_(config_.pacing) {
+    : config_(std::move(config)),
+      host_(host ? host : &defaultHost_),
+      timeline_(config_.pacing) {
   keyboard_.vector9 = &BiosKeyboardInterrupt;
 }
 
@@ -143,8 +145,9 @@ void Machine::advanceTo(Nanos target) {
     } else if (real && step > timeline_.now()) {
       std::unique_lock lock(eventsMutex_);
       const std::size_t queued = events_.size();
-      eventsChanged_.wait_until(lock, timeline_.wallAt(step),
-                                [&] { return stopRequested_ || events_.size() != queued; });
+      eventsChanged_.wait_until(lock, timeline_.wallAt(step), [&] {
+        return stopRequested_ || events_.size() != queued;
+      });
       if (stopRequested_ || events_.size() != queued) {
         // Woken early: go on from the wall clock's time, not beyond the step.
         lock.unlock();
@@ -201,18 +204,10 @@ bool Machine::waitFor(const std::function<bool()>& ready) {
   }
 }
 
-Machine& CurrentMachine() {
-  return *current;
-}
-bool HasCurrentMachine() {
-  return current != nullptr;
-}
+Machine& CurrentMachine() { return *current; }
+bool HasCurrentMachine() { return current != nullptr; }
 
-MachineScope::MachineScope(Machine& machine) : previous_(current) {
-  current = &machine;
-}
-MachineScope::~MachineScope() {
-  current = previous_;
-}
+MachineScope::MachineScope(Machine& machine) : previous_(current) { current = &machine; }
+MachineScope::~MachineScope() { current = previous_; }
 
 }  // namespace pc
