@@ -3,6 +3,10 @@
 
 #include "platform/extended_parts.h"
 
+// The other format is extended_quad.cpp's.
+static_assert(LDBL_MANT_DIG == 64 || LDBL_MANT_DIG == 113,
+              "long double is neither the x87's extended format nor the quad format");
+
 #if LDBL_MANT_DIG == 64
 
 namespace pc {
@@ -33,6 +37,4 @@ long double JoinExtended(const ExtendedParts& e) {
 
 }  // namespace pc
 
-#elif LDBL_MANT_DIG != 113
-#error "long double is neither the x87's extended format nor the quad format"
 #endif
