@@ -72,9 +72,9 @@ struct MachineConfig {
   enum class LineInput { Keyboard, Text };
   LineInput lineInput = LineInput::Text;
   std::string lineInputText;
-  // Whether host events can arrive while the program runs (a window), or all of them are queued
-  // before it starts (headless). Without live input a wait for a key that no queued event can
-  // supply goes on at once.
+  // Whether host events can arrive while the program runs (a window, the libretro core), or all
+  // of them are queued before it starts (headless). Without live input a wait for a key that no
+  // queued event can supply goes on at once; with it the wait lets retraces pass.
   bool liveInput = false;
   // A played-back run: the game-over and level-complete waits go on at once.
   bool continueWaits = false;
