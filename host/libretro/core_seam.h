@@ -1,0 +1,46 @@
+// What the core takes from the machine: the monitor's picture at each retrace start (and as it
+// stands when the program ends), the speaker for the refresh's sound, and the console's lines.
+// Called on the program's thread; read on the frontend's between two hand-overs.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "host/libretro/interim_monitor_picture.h"
+#include "host/libretro/refresh_sound.h"
+#include "platform/machine.h"
+
+namespace host {
+
+class CoreSeam final : public pc::HostSeam {
+ public:
+  CoreSeam(RefreshSound& sound, std::function<void(std::string_view)> line)
+      : sound_(sound), line_(std::move(line)) {}
+
+  // On the program's thread when the program has ended: what stays on the monitor.
+  void programEnded(pc::Machine& machine) { take(machine); }
+
+  void retrace(std::int64_t index, const pc::Vga& vga) override;
+  void speaker(pc::Nanos time, std::uint16_t hz) override { sound_.tone(time, hz); }
+  void consoleLine(std::string_view text) override;
+  void graphicsMode(bool on) override { graphics_ = on; }
+
+  const interim::MonitorPicture& picture() const { return picture_; }
+  // Counts the pictures taken, so that an unchanged one need not be converted again.
+  std::uint64_t serial() const { return serial_; }
+  const std::string& lastLine() const { return lastLine_; }
+
+ private:
+  void take(pc::Machine& machine);
+
+  RefreshSound& sound_;
+  std::function<void(std::string_view)> line_;
+  bool graphics_ = false;
+  interim::MonitorPicture picture_;
+  std::uint64_t serial_ = 0;
+  std::string lastLine_;
+};
+
+}  // namespace host
