@@ -35,11 +35,8 @@ struct Run {
   int usage;
 };
 constexpr Run kRuns[] = {
-    {RETROK_a, RETROK_z, 4},      // letters
-    {RETROK_1, RETROK_9, 30},     // digits 1 to 9; 0 follows 9 among the usages
-    {RETROK_0, RETROK_0, 39},     //
-    {RETROK_F1, RETROK_F12, 58},  //
-    {RETROK_F13, RETROK_F15, 104}, {RETROK_KP1, RETROK_KP9, 89},
+    {RETROK_a, RETROK_z, 4},  {RETROK_1, RETROK_9, 30},  // 0 follows 9 among the usages
+    {RETROK_0, RETROK_0, 39}, {RETROK_F1, RETROK_F12, 58}, {RETROK_KP1, RETROK_KP9, 89},
 };
 
 }  // namespace
