@@ -14,8 +14,10 @@ TEST_PKGS  := xvfb xdotool imagemagick
 WEB_PKGS   := emscripten node-acorn
 FUZZ_PKGS  := clang libclang-rt-14-dev
 LINT_PKGS  := clang-tidy-14 cppcheck
+# libretro.h for the core; RetroArch, D-Bus and ImageMagick for its test in RetroArch itself.
+LIBRETRO_PKGS := retroarch-dev retroarch dbus imagemagick
 
-.PHONY: play test test-sanitize build deps test-deps bench format clean web web-deps test-web fuzz-smoke lint
+.PHONY: play test test-sanitize build deps test-deps bench format clean web web-deps test-web fuzz-smoke lint libretro
 
 play: deps build
 	./$(BUILD)/splitshot $(ARGS)
@@ -77,6 +79,13 @@ lint: deps
 	run-clang-tidy-14 -p $(LINT_BUILD) -j $(JOBS) -quiet -checks=-clang-analyzer-* \
 	  '$(LINT_FILES)_(test|bench)\.cpp$$' 2>&1 | $(LINT_TERSE)
 	$(CPPCHECK) -j $(JOBS) platform modules game png host
+
+# The libretro core, $(BUILD)/splitshot_libretro.so, for RetroArch and other frontends: run it
+# with `retroarch -L $(BUILD)/splitshot_libretro.so`.
+libretro: deps
+	@./.ci/install-packages $(LIBRETRO_PKGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS) --target splitshot_libretro retro_picture
 
 bench: build
 	for b in $$(find $(BUILD) -name "*_bench" -type f -perm -u+x); do $$b; done
