@@ -55,7 +55,7 @@ TEST(GamePad, EveryButtonHasABindingWithADescription) {
 // Records what the feed is told.
 struct FeedLog {
   void down(int usage, std::int64_t) { events.push_back("+" + std::to_string(usage)); }
-  void up(int usage, std::int64_t) { events.push_back("-" + std::to_string(usage)); }
+  void up(int usage) { events.push_back("-" + std::to_string(usage)); }
   std::vector<std::string> events;
 };
 
@@ -66,9 +66,9 @@ TEST(SharedKeys, AKeyGoesDownWithTheFirstSourceAndUpWithTheLast) {
   EXPECT_TRUE(keys.down(SharedKeys<FeedLog>::kKeyboard, kUsageSpace, 0));
   keys.hold(kPad, {kUsageSpace, kUsageLeft}, 1);                            // Space is held already
   EXPECT_FALSE(keys.down(SharedKeys<FeedLog>::kKeyboard, kUsageSpace, 2));  // a repeat
-  keys.up(SharedKeys<FeedLog>::kKeyboard, kUsageSpace, 3);  // the pad still holds it
-  keys.hold(kPad, {kUsageLeft}, 4);                         // now no one does
-  keys.up(SharedKeys<FeedLog>::kKeyboard, kUsageLeft, 5);   // the keyboard never held it
+  keys.up(SharedKeys<FeedLog>::kKeyboard, kUsageSpace);  // the pad still holds it
+  keys.hold(kPad, {kUsageLeft}, 4);                      // now no one does
+  keys.up(SharedKeys<FeedLog>::kKeyboard, kUsageLeft);   // the keyboard never held it
   keys.hold(kPad, {}, 6);
   EXPECT_EQ(feed.events, (std::vector<std::string>{"+44", "+80", "-44", "-80"}));
 }

@@ -26,20 +26,20 @@ class SharedKeys {
     if (first) feed_.down(usage, now);
     return first;
   }
-  void up(Source source, int usage, std::int64_t now) {
+  void up(Source source, int usage) {
     const auto it = holders_.find(usage);
     if (it == holders_.end() || (it->second & source) == 0) return;
     it->second &= ~source;
     if (it->second == 0) {
       holders_.erase(it);
-      feed_.up(usage, now);
+      feed_.up(usage);
     }
   }
   // The source now holds exactly `usages`.
   void hold(Source source, const std::set<int>& usages, std::int64_t now) {
     for (auto it = holders_.begin(); it != holders_.end();) {
       const auto next = std::next(it);
-      if ((it->second & source) && !usages.contains(it->first)) up(source, it->first, now);
+      if ((it->second & source) && !usages.contains(it->first)) up(source, it->first);
       it = next;
     }
     for (int usage : usages) {

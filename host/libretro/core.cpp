@@ -203,7 +203,7 @@ void Core::key(bool down, unsigned keycode, std::uint32_t character) {
     if (down) {
       keys_->down(SharedKeys<Feed>::kKeyboard, *usage, now);
     } else {
-      keys_->up(SharedKeys<Feed>::kKeyboard, *usage, now);
+      keys_->up(SharedKeys<Feed>::kKeyboard, *usage);
     }
   }
   if (down && character != 0) feed_->typed(static_cast<char32_t>(character));
@@ -234,14 +234,15 @@ void Core::pollInput(std::int64_t now) {
 }
 
 void Core::present() {
-  const interim::MonitorPicture& picture = seam_->picture();
+  const pc::MonitorPicture& picture = seam_->picture();
   if (seam_->serial() != frameSerial_ || frame_.empty()) {
     frameSerial_ = seam_->serial();
     frame_.resize(static_cast<std::size_t>(picture.width) * picture.height);
     std::array<std::uint32_t, 256> xrgb{};
     for (std::size_t i = 0; i < xrgb.size(); ++i) {
-      const interim::Rgb c = picture.palette[i];
-      xrgb[i] = static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b;
+      const pc::Rgb& c = picture.palette[i];
+      xrgb[i] =
+          static_cast<std::uint32_t>(c[0]) << 16 | static_cast<std::uint32_t>(c[1]) << 8 | c[2];
     }
     for (std::size_t i = 0; i < frame_.size(); ++i) frame_[i] = xrgb[picture.pixels[i]];
   }

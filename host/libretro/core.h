@@ -15,10 +15,10 @@
 #include "host/libretro/core_options.h"
 #include "host/libretro/core_seam.h"
 #include "host/libretro/data_folder.h"
-#include "host/libretro/interim_keyboard_feed.h"
 #include "host/libretro/program_thread.h"
 #include "host/libretro/refresh_sound.h"
 #include "host/shared_keys.h"
+#include "platform/keyboard_feed.h"
 
 namespace host {
 
@@ -44,7 +44,7 @@ class Core {
   void key(bool down, unsigned keycode, std::uint32_t character);
 
  private:
-  using Feed = interim::KeyboardFeed;
+  using Feed = pc::KeyboardFeed;
 
   void say(retro_log_level level, std::string_view text) const;
   const char* variable(const char* key) const;

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "host/libretro/interim_monitor_picture.h"
 #include "host/libretro/refresh_sound.h"
 #include "platform/machine.h"
+#include "platform/monitor_picture.h"
 
 namespace host {
 
@@ -19,26 +19,26 @@ class CoreSeam final : public pc::HostSeam {
   CoreSeam(RefreshSound& sound, std::function<void(std::string_view)> line)
       : sound_(sound), line_(std::move(line)) {}
 
-  // On the program's thread when the program has ended: what stays on the monitor.
-  void programEnded(pc::Machine& machine) { take(machine); }
+  // On the program's thread when the program has ended: what stays on the monitor, the mode
+  // as the program left it (no retrace has shown that yet).
+  void programEnded(pc::Machine& machine);
 
-  void retrace(std::int64_t index, const pc::Vga& vga) override;
+  void retrace(std::int64_t index, const pc::Monitor& monitor) override;
   void speaker(pc::Nanos time, std::uint16_t hz) override { sound_.tone(time, hz); }
   void consoleLine(std::string_view text) override;
-  void graphicsMode(bool on) override { graphics_ = on; }
 
-  const interim::MonitorPicture& picture() const { return picture_; }
-  // Counts the pictures taken, so that an unchanged one need not be converted again.
+  const pc::MonitorPicture& picture() const { return picture_; }
+  // Counts the changes of the picture, so that an unchanged one need not be converted again.
   std::uint64_t serial() const { return serial_; }
   const std::string& lastLine() const { return lastLine_; }
 
  private:
-  void take(pc::Machine& machine);
+  void take(const pc::MonitorPicture& picture);
 
   RefreshSound& sound_;
   std::function<void(std::string_view)> line_;
-  bool graphics_ = false;
-  interim::MonitorPicture picture_;
+  pc::MonitorPicture picture_;
+  std::int64_t lastRetrace_ = -1;
   std::uint64_t serial_ = 0;
   std::string lastLine_;
 };

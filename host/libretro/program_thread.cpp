@@ -57,8 +57,8 @@ void ProgramThread::run(Options options) {
   changed_.notify_all();
 }
 
-void ProgramThread::retrace(std::int64_t index, const pc::Vga& vga) {
-  seam_.retrace(index, vga);
+void ProgramThread::retrace(std::int64_t index, const pc::Monitor& monitor) {
+  seam_.retrace(index, monitor);
   std::unique_lock lock(mutex_);
   reached_ = index;
   changed_.notify_all();

@@ -39,7 +39,7 @@ class ProgramThread final : private pc::HostSeam {
 
  private:
   void run(Options options);
-  void retrace(std::int64_t index, const pc::Vga& vga) override;
+  void retrace(std::int64_t index, const pc::Monitor& monitor) override;
   void speaker(pc::Nanos time, std::uint16_t hz) override { seam_.speaker(time, hz); }
   void consoleLine(std::string_view text) override { seam_.consoleLine(text); }
   void graphicsMode(bool on) override { seam_.graphicsMode(on); }

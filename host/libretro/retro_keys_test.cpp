@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "host/scan_codes.h"
+#include "platform/scan_codes.h"
 
 namespace host {
 namespace {
@@ -49,7 +49,7 @@ TEST(RetroKeys, EveryUsageFoundIsAKeyOfThePc) {
     if (!usage) continue;
     EXPECT_FALSE(seen.contains(*usage)) << code << " and " << seen[*usage];
     seen[*usage] = code;
-    EXPECT_TRUE(PcKeyForUsage(*usage).has_value()) << "RETROK " << code << " usage " << *usage;
+    EXPECT_TRUE(pc::PcKeyForUsage(*usage).has_value()) << "RETROK " << code << " usage " << *usage;
   }
 }
 

@@ -112,17 +112,21 @@ TEST_F(CoreTest, ShowsTheTextScreenThenThePlayField) {
   const Picture& first = frontend_.picture();
   ASSERT_EQ(first.width, 720u);
   ASSERT_EQ(first.height, 400u);
-  // The start-up line in the first text row, nothing below it.
-  auto lit = [&](int top, int bottom) {
+  // The start-up line in the first text row, the cursor (shown for the first 16 retraces) at
+  // the start of the second, on its cell's last two lines; nothing else.
+  auto lit = [&](int top, int bottom, int left = 0, int right = 720) {
     for (int y = top; y < bottom; ++y) {
-      for (int x = 0; x < 720; ++x) {
+      for (int x = left; x < right; ++x) {
         if (first.xrgb[y * 720 + x] != 0) return true;
       }
     }
     return false;
   };
   EXPECT_TRUE(lit(0, 16));
-  EXPECT_FALSE(lit(16, 400));
+  EXPECT_TRUE(lit(30, 32, 0, 9));
+  EXPECT_FALSE(lit(16, 30));
+  EXPECT_FALSE(lit(30, 32, 9, 720));
+  EXPECT_FALSE(lit(32, 400));
   // The graphics mode comes after the start-up wait of 2 s; the play-field after the speed
   // count of another second.
   ASSERT_TRUE(runUntil([&] { return Graphics(frontend_.picture()); }, kPlayCall));
