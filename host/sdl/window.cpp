@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "host/sdl/audio.h"
+#include "host/sdl/controller.h"
 #include "host/sdl/input.h"
 #include "host/sdl/machine_link.h"
 #include "host/sdl/quiet_stderr.h"
@@ -114,7 +115,8 @@ class EventLoop {
         wake_(wake),
         changePosted_(changePosted),
         folder_(options.screenshots.value_or(".")),
-        input_([&link](const pc::HostEvent& event) { link.push(event); }) {}
+        input_([&link](const pc::HostEvent& event) { link.push(event); }),
+        controllers_([this](const std::set<int>& usages) { input_.padHeld(usages, NowNs()); }) {}
 
   void run(WindowStats& stats);
 
@@ -129,6 +131,7 @@ class EventLoop {
   std::atomic<bool>& changePosted_;
   std::filesystem::path folder_;
   Input input_;
+  Controllers controllers_;
   ShownScreen screen_;
 };
 
@@ -173,6 +176,7 @@ bool EventLoop::handle(const SDL_Event& event) {
     default:
       break;
   }
+  controllers_.handle(event);
   switch (input_.handle(event, NowNs())) {
     case Input::Action::ToggleFullscreen:
       video_.toggleFullscreen();
