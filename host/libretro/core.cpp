@@ -92,7 +92,7 @@ void Core::setEnvironment(retro_environment_t environment) {
 void Core::SystemInfo(retro_system_info& info) {
   info = {};
   info.library_name = "splitshot";
-  info.library_version = "1.0";
+  info.library_version = SPLITSHOT_VERSION;
   info.valid_extensions = "";
   info.need_fullpath = false;
   info.block_extract = false;
