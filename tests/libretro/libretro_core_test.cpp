@@ -177,6 +177,7 @@ struct MoveCase {
   unsigned button;  // or none, for the stick
   int stickX;
   int direction;
+  friend void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class MoveTest : public CoreTest, public ::testing::WithParamInterface<MoveCase> {};
@@ -204,6 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct FireCase {
   const char* name;
   std::function<void(RetroFrontend&, bool)> press;
+  friend void PrintTo(const FireCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class FireTest : public CoreTest, public ::testing::WithParamInterface<FireCase> {};
@@ -246,6 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct QuitCase {
   const char* name;
   std::function<void(RetroFrontend&, bool)> press;
+  friend void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class QuitTest : public CoreTest, public ::testing::WithParamInterface<QuitCase> {};
