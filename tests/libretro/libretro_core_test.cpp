@@ -298,5 +298,38 @@ TEST_F(CoreTest, ARunTimeErrorIsLoggedAndEndsTheRun) {
   EXPECT_NE(e[0].text.find("Runtime error"), std::string::npos) << e[0].text;
 }
 
+// The data folder: "splitshot" in the frontend's system directory, or beside the core (a copy of
+// the core in a folder of its own); else the data built into the core.
+TEST(CoreData, TheFolderBesideTheCoreOrInTheSystemDirectoryElseTheBuiltIn) {
+  const fs::path root = fs::path(::testing::TempDir()) / "core_data";
+  fs::remove_all(root);
+  fs::create_directories(root / "system");
+  fs::create_directories(root / "cores");
+  fs::copy(SPLITSHOT_DATA_DIR, root / "system" / "splitshot");
+  fs::copy(SPLITSHOT_DATA_DIR, root / "cores" / "splitshot");
+  fs::copy_file(SPLITSHOT_CORE, root / "cores" / "splitshot_libretro.so");
+  struct Case {
+    fs::path core, system;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {SPLITSHOT_CORE, {}, "[splitshot] the built-in data"},
+      {SPLITSHOT_CORE, root / "system",
+       "[splitshot] data from " + (root / "system" / "splitshot").string()},
+      {root / "cores" / "splitshot_libretro.so", root / "system",
+       "[splitshot] data from " + (root / "cores" / "splitshot").string()},
+  };
+  for (const Case& c : cases) {
+    RetroFrontend frontend(c.core);
+    ASSERT_TRUE(frontend.ok()) << frontend.error();
+    if (!c.system.empty()) frontend.setSystemDirectory(c.system);
+    ASSERT_TRUE(frontend.load());
+    ASSERT_FALSE(frontend.log().empty());
+    EXPECT_EQ(frontend.log().front().text, c.logged);
+    frontend.run(kPlayCall);
+    EXPECT_EQ(PlayerX(frontend.picture()), kStartX) << c.logged;
+  }
+}
+
 }  // namespace
 }  // namespace tests
