@@ -31,7 +31,8 @@ std::optional<ExitProc> Machine::takeExitProc() {
 }
 
 std::string_view Machine::lineInputLeft() const {
-  return std::string_view(config_.lineInputText).substr(lineInputPos_);
+  const std::string_view text = config_.lineInputText;
+  return text.substr(lineInputPos_);
 }
 
 void Machine::takeLineInput(std::size_t count) {

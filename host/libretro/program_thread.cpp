@@ -9,9 +9,7 @@ namespace host {
 
 ProgramThread::ProgramThread(Options options, pc::HostSeam& seam,
                              std::function<void(pc::Machine&)> atEnd)
-    : seam_(seam),
-      atEnd_(std::move(atEnd)),
-      thread_([this, o = std::move(options)]() mutable { run(std::move(o)); }) {}
+    : seam_(seam), atEnd_(std::move(atEnd)), thread_([this, o = std::move(options)] { run(o); }) {}
 
 ProgramThread::~ProgramThread() {
   {
@@ -23,7 +21,7 @@ ProgramThread::~ProgramThread() {
   thread_.join();
 }
 
-void ProgramThread::run(Options options) {
+void ProgramThread::run(const Options& options) {
   Backend backend;
   backend.pacing = pc::Pacing::Simulated;
   backend.seam = this;

@@ -38,7 +38,7 @@ class ProgramThread final : private pc::HostSeam {
   void push(const pc::HostEvent& event);
 
  private:
-  void run(Options options);
+  void run(const Options& options);
   void retrace(std::int64_t index, const pc::Monitor& monitor) override;
   void speaker(pc::Nanos time, std::uint16_t hz) override { seam_.speaker(time, hz); }
   void consoleLine(std::string_view text) override { seam_.consoleLine(text); }
