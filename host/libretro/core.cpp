@@ -150,9 +150,10 @@ bool Core::loadGame() {
 void Core::startProgram() {
   settings_ = ReadCoreSettings([this](const char* key) { return variable(key); });
   sound_ = std::make_unique<RefreshSound>(AmplitudeForVolume(settings_.volume));
-  seam_ = std::make_unique<CoreSeam>(*sound_,
-                                     [this](std::string_view line) { say(RETRO_LOG_INFO, line); });
+  seam_ = std::make_unique<CoreSeam>(*sound_);
   next_ = 0;
+  frame_.clear();
+  frameSerial_ = 0;
   ended_ = false;
   shutdownAsked_ = false;
   Options options;
@@ -185,6 +186,7 @@ void Core::stopProgram() {
 
 void Core::unloadGame() {
   stopProgram();
+  width_ = height_ = 0;
   if (keyboardCore == this) keyboardCore = nullptr;
   data_.reset();
 }
@@ -211,7 +213,8 @@ void Core::key(bool down, unsigned keycode, std::uint32_t character) {
 }
 
 std::int64_t Core::parkedTime() const {
-  return next_ > 0 ? pc::RetraceTiming::retraceStart(next_ - 1) : 0;
+  const std::int64_t next = next_;
+  return next > 0 ? pc::RetraceTiming::retraceStart(next - 1) : 0;
 }
 
 void Core::pollInput(std::int64_t now) {
@@ -234,7 +237,15 @@ void Core::pollInput(std::int64_t now) {
 }
 
 void Core::present() {
-  const pc::MonitorPicture& picture = seam_->picture();
+  static const pc::MonitorPicture kBlank = [] {
+    pc::MonitorPicture p;
+    p.width = pc::MonitorPicture::kTextWidth;
+    p.height = pc::MonitorPicture::kTextHeight;
+    p.pixels.assign(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height), 0);
+    return p;
+  }();
+  // Nothing shown yet when the program ended before its first retrace.
+  const pc::MonitorPicture& picture = seam_->serial() > 0 ? seam_->picture() : kBlank;
   if (seam_->serial() != frameSerial_ || frame_.empty()) {
     frameSerial_ = seam_->serial();
     frame_.resize(static_cast<std::size_t>(picture.width) * picture.height);
@@ -284,6 +295,7 @@ void Core::run() {
   } else {
     pollInput(parkedTime());
     program_->runTo(next_);
+    for (const std::string& line : seam_->takeLines()) say(RETRO_LOG_INFO, line);
   }
   present();
   const std::vector<std::int16_t>& samples = sound_->untilRetrace(next_);

@@ -5,6 +5,7 @@
 
 #include <libretro.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -74,7 +75,8 @@ class Core {
   std::unique_ptr<ProgramThread> program_;
   bool mouseLeft_ = false;
 
-  std::int64_t next_ = 0;  // the retrace the next retro_run runs to
+  // The retrace the next retro_run runs to; read by the keyboard callback too.
+  std::atomic<std::int64_t> next_{0};
   bool ended_ = false;
   bool shutdownAsked_ = false;
 

@@ -23,7 +23,7 @@ void CoreSeam::programEnded(pc::Machine& machine) {
 
 void CoreSeam::consoleLine(std::string_view text) {
   lastLine_ = std::string(text);
-  if (line_) line_(text);
+  lines_.push_back(lastLine_);
 }
 
 }  // namespace host

@@ -4,9 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "host/libretro/refresh_sound.h"
 #include "platform/machine.h"
@@ -16,8 +17,7 @@ namespace host {
 
 class CoreSeam final : public pc::HostSeam {
  public:
-  CoreSeam(RefreshSound& sound, std::function<void(std::string_view)> line)
-      : sound_(sound), line_(std::move(line)) {}
+  explicit CoreSeam(RefreshSound& sound) : sound_(sound) {}
 
   // On the program's thread when the program has ended: what stays on the monitor, the mode
   // as the program left it (no retrace has shown that yet).
@@ -30,16 +30,19 @@ class CoreSeam final : public pc::HostSeam {
   const pc::MonitorPicture& picture() const { return picture_; }
   // Counts the changes of the picture, so that an unchanged one need not be converted again.
   std::uint64_t serial() const { return serial_; }
+  // The console lines written since the last takeLines(), for the frontend's log; the last line
+  // of the run.
+  std::vector<std::string> takeLines() { return std::exchange(lines_, {}); }
   const std::string& lastLine() const { return lastLine_; }
 
  private:
   void take(const pc::MonitorPicture& picture);
 
   RefreshSound& sound_;
-  std::function<void(std::string_view)> line_;
   pc::MonitorPicture picture_;
   std::int64_t lastRetrace_ = -1;
   std::uint64_t serial_ = 0;
+  std::vector<std::string> lines_;
   std::string lastLine_;
 };
 
