@@ -39,8 +39,9 @@ unsigned RetroPadId(PadButton button) {
   return RETRO_DEVICE_ID_JOYPAD_B;
 }
 
-const std::vector<retro_input_descriptor>& InputDescriptors() {
-  static const std::vector<retro_input_descriptor> descriptors = [] {
+// Not const: the frontend takes them through a pointer to non-const.
+std::vector<retro_input_descriptor>& InputDescriptors() {
+  static std::vector<retro_input_descriptor> descriptors = [] {
     std::vector<retro_input_descriptor> d;
     for (const PadBinding& b : PadBindings()) {
       d.push_back({0, RETRO_DEVICE_JOYPAD, 0, RetroPadId(b.button), b.description});
@@ -76,7 +77,7 @@ void Core::setEnvironment(retro_environment_t environment) {
   environment_ = environment;
   bool noGame = true;
   environment_(RETRO_ENVIRONMENT_SET_SUPPORT_NO_GAME, &noGame);
-  static const std::vector<retro_variable> variables = [] {
+  static std::vector<retro_variable> variables = [] {
     std::vector<retro_variable> v;
     for (const CoreOptionDefinition& d : CoreOptionDefinitions()) {
       v.push_back({d.key, d.descriptionAndValues});
@@ -84,7 +85,7 @@ void Core::setEnvironment(retro_environment_t environment) {
     v.push_back({nullptr, nullptr});
     return v;
   }();
-  environment_(RETRO_ENVIRONMENT_SET_VARIABLES, const_cast<retro_variable*>(variables.data()));
+  environment_(RETRO_ENVIRONMENT_SET_VARIABLES, variables.data());
   retro_log_callback log{};
   log_ = environment_(RETRO_ENVIRONMENT_GET_LOG_INTERFACE, &log) ? log.log : nullptr;
 }
@@ -127,8 +128,7 @@ bool Core::loadGame() {
     say(RETRO_LOG_ERROR, "the frontend cannot show XRGB8888 pictures");
     return false;
   }
-  environment_(RETRO_ENVIRONMENT_SET_INPUT_DESCRIPTORS,
-               const_cast<retro_input_descriptor*>(InputDescriptors().data()));
+  environment_(RETRO_ENVIRONMENT_SET_INPUT_DESCRIPTORS, InputDescriptors().data());
   keyboardCore = this;
   retro_keyboard_callback keyboard{&KeyboardEvent};
   environment_(RETRO_ENVIRONMENT_SET_KEYBOARD_CALLBACK, &keyboard);

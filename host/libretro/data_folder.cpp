@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <system_error>
 
 #include "host/libretro/embedded_data.h"
@@ -18,10 +17,14 @@ namespace {
 
 constexpr const char* kFolderName = "splitshot";
 
+std::string ErrnoText() {
+  return std::error_code(errno, std::generic_category()).message();
+}
+
 bool WriteWhole(const fs::path& file, std::span<const unsigned char> bytes, std::string& error) {
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
-    error = file.string() + ": " + std::strerror(errno);
+    error = file.string() + ": " + ErrnoText();
     return false;
   }
   std::size_t done = 0;
@@ -29,14 +32,14 @@ bool WriteWhole(const fs::path& file, std::span<const unsigned char> bytes, std:
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      error = file.string() + ": " + std::strerror(errno);
+      error = file.string() + ": " + ErrnoText();
       ::close(fd);
       return false;
     }
     done += static_cast<std::size_t>(n);
   }
   if (::close(fd) != 0) {
-    error = file.string() + ": " + std::strerror(errno);
+    error = file.string() + ": " + ErrnoText();
     return false;
   }
   return true;
@@ -59,8 +62,7 @@ std::optional<DataFolder> DataFolder::Find(const std::vector<fs::path>& candidat
   }
   std::string pattern = (fs::temp_directory_path(ec) / "splitshot-XXXXXX").string();
   if (ec || ::mkdtemp(pattern.data()) == nullptr) {
-    error = "no temporary folder for the built-in data: " +
-            (ec ? ec.message() : std::string(std::strerror(errno)));
+    error = "no temporary folder for the built-in data: " + (ec ? ec.message() : ErrnoText());
     return std::nullopt;
   }
   DataFolder folder(pattern, true);
