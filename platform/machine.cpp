@@ -17,7 +17,9 @@ constexpr Nanos kSleepSlack = 2'000'000;
 }  // namespace
 
 Machine::Machine(MachineConfig config, HostSeam* host)
-    : config_(std::move(config)), host_(host ? host : &defaultHost_), timeline_(config_.pacing) {
+    : config_(std::move(config)),
+      host_(host ? host : &defaultHost_),
+      timeline_(config_.pacing) {
   keyboard_.vector9 = &BiosKeyboardInterrupt;
 }
 
@@ -147,8 +149,9 @@ void Machine::advanceTo(Nanos target) {
     } else if (real && step > timeline_.now()) {
       std::unique_lock lock(eventsMutex_);
       const std::size_t queued = events_.size();
-      eventsChanged_.wait_until(lock, timeline_.wallAt(step),
-                                [&] { return stopRequested_ || events_.size() != queued; });
+      eventsChanged_.wait_until(lock, timeline_.wallAt(step), [&] {
+        return stopRequested_ || events_.size() != queued;
+      });
       if (stopRequested_ || events_.size() != queued) {
         // Woken early: go on from the wall clock's time, not beyond the step.
         lock.unlock();
@@ -206,12 +209,8 @@ bool Machine::waitFor(const std::function<bool()>& ready) {
   }
 }
 
-Machine& CurrentMachine() {
-  return *current;
-}
-bool HasCurrentMachine() {
-  return current != nullptr;
-}
+Machine& CurrentMachine() { return *current; }
+bool HasCurrentMachine() { return current != nullptr; }
 
 // The coprocessor starts rounding to nearest, ties to even, and the program never changes that;
 // its rounding (rintl) relies on the host thread doing the same.

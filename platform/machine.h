@@ -164,7 +164,7 @@ class Machine {
   SleepFunction sleep_;
   std::mutex eventsMutex_;
   std::condition_variable eventsChanged_;
-  std::deque<HostEvent> events_;             // in time order
+  std::deque<HostEvent> events_;  // in time order
   std::atomic<std::size_t> queuedCount_{0};  // events_.size(), readable without the lock
   std::atomic<bool> stopRequested_{false};
   std::atomic<int> stopExitCode_{0};
