@@ -277,6 +277,24 @@ INSTANTIATE_TEST_SUITE_P(
                                [](RetroFrontend& f, bool d) { f.key(d, RETROK_ESCAPE, 27); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(CoreTest, AfterTheGameIsOverStartIsEnter) {
+  load();
+  // Nobody plays: the balls take the five lives, and the game-over wait keeps the picture still.
+  int still = 0;
+  Picture last;
+  for (int i = 0; i < 20000 && still < 100; ++i) {
+    frontend_.run();
+    still = frontend_.picture() == last ? still + 1 : 0;
+    last = frontend_.picture();
+  }
+  ASSERT_EQ(still, 100) << "the game did not end by call " << frontend_.calls();
+  ASSERT_TRUE(Graphics(last));
+  ASSERT_FALSE(frontend_.shutdownCall());
+  frontend_.hold(RETRO_DEVICE_ID_JOYPAD_START, true);
+  ASSERT_TRUE(runUntil([&] { return frontend_.shutdownCall().has_value(); }, 10));
+  EXPECT_TRUE(errors().empty());
+}
+
 TEST_F(CoreTest, ResetStartsTheProgramAnew) {
   load();
   frontend_.run(kPlayCall);
