@@ -245,6 +245,25 @@ INSTANTIATE_TEST_SUITE_P(
         FireCase{"MouseLeft", [](RetroFrontend& f, bool d) { f.setMouseLeft(d); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(CoreTest, TheVolumeOptionTakesEffectAtOnce) {
+  frontend_.setOption("splitshot_volume", "0");
+  play();
+  frontend_.hold(RETRO_DEVICE_ID_JOYPAD_B, true);
+  frontend_.run(5);
+  EXPECT_TRUE(Silent(frontend_.sound()));
+  frontend_.hold(RETRO_DEVICE_ID_JOYPAD_B, false);
+  frontend_.reset();
+  frontend_.run(kPlayCall);
+  frontend_.setOption("splitshot_volume", "100");  // while the program runs
+  frontend_.hold(RETRO_DEVICE_ID_JOYPAD_B, true);
+  bool sounded = false;
+  for (int i = 0; i < 5; ++i) {
+    frontend_.run();
+    sounded = sounded || !Silent(frontend_.sound());
+  }
+  EXPECT_TRUE(sounded);
+}
+
 struct QuitCase {
   const char* name;
   std::function<void(RetroFrontend&, bool)> press;
