@@ -12,7 +12,8 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS       ?=
 
 BUILD_PKGS := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev zlib1g-dev
-TEST_PKGS  := xvfb xdotool imagemagick dpkg-dev
+# The tests also build the libretro core and run it in RetroArch.
+TEST_PKGS  := xvfb xdotool imagemagick dpkg-dev retroarch-dev retroarch dbus
 WEB_PKGS   := emscripten node-acorn
 FUZZ_PKGS  := clang libclang-rt-14-dev
 LINT_PKGS  := clang-tidy-14 cppcheck
