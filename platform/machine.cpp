@@ -249,8 +249,9 @@ bool Machine::waitFor(const std::function<bool()>& ready) {
     const auto next = nextEventTime();
     if (next) {
       advanceTo(std::max(*next, timeline_.now()));
-    } else if (config_.liveInput && timeline_.pacing() == Pacing::Real) {
-      // Keep the display running while waiting for the host.
+    } else if (config_.liveInput) {
+      // Keep the display running while waiting for the host: in simulated time a host that
+      // drives the machine retrace by retrace (the libretro core) supplies the input between two.
       advanceTo(RetraceTiming::retraceStart(nextRetrace_));
     } else {
       return false;  // no source can supply what is awaited

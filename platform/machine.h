@@ -77,9 +77,9 @@ struct MachineConfig {
   enum class LineInput { Keyboard, Host };
   LineInput lineInput = LineInput::Host;
   std::function<void()> readLine;
-  // Whether host events can arrive while the program runs (a window), or all of them are queued
-  // before it starts (headless). Without live input a wait for a key that no queued event can
-  // supply goes on at once.
+  // Whether host events can arrive while the program runs (a window, the libretro core), or all
+  // of them are queued before it starts (headless). Without live input a wait for a key that no
+  // queued event can supply goes on at once; with it the wait lets retraces pass.
   bool liveInput = false;
   // A played-back run: the game-over and level-complete waits go on at once, or, with a
   // `continueAfter` (a window that shows the run), after that much machine time or at a typed

@@ -209,6 +209,31 @@ TEST(BiosKeyboard, WaitForAKeyNoSourceCanSupplyGoesOnAtOnce) {
   EXPECT_TRUE(KeyPressed());
 }
 
+// A host that drives the machine retrace by retrace and types Enter at one of them.
+class KeyAtRetrace final : public HostSeam {
+ public:
+  explicit KeyAtRetrace(std::int64_t at) : at_(at) {}
+  void retrace(std::int64_t index, const Monitor&) override {
+    seen = index;
+    if (index == at_) CurrentMachine().pushEvent({-1, HostEvent::Kind::ScanCode, 0x1C, true});
+  }
+  std::int64_t seen = -1;
+
+ private:
+  std::int64_t at_;
+};
+
+TEST(BiosKeyboard, LiveInputInSimulatedTimeWaitsRetraceByRetrace) {
+  MachineConfig config;
+  config.liveInput = true;
+  KeyAtRetrace host(40);
+  TestMachine tm(config, &host);
+  WaitKeyWaiting();
+  EXPECT_EQ(host.seen, 40);
+  EXPECT_EQ(tm.machine.now(), RetraceTiming::retraceStart(40));
+  EXPECT_TRUE(KeyPressed());
+}
+
 // ---- Mouse ----------------------------------------------------------------------------------
 
 TEST(MouseDriver, LeftButtonInBxBitZero) {

@@ -15,6 +15,7 @@
 
 #include "host/sdl/audio.h"
 #include "host/sdl/away_pause.h"
+#include "host/sdl/controller.h"
 #include "host/sdl/end_screen.h"
 #include "host/sdl/input.h"
 #include "host/sdl/machine_link.h"
@@ -128,7 +129,8 @@ class EventLoop {
         changePosted_(changePosted),
         folder_(options.screenshots.value_or(".")),
         input_([&link](const pc::HostEvent& event) { link.push(event); }),
-        away_(video, link, !options.noPause) {}
+        away_(video, link, !options.noPause),
+        controllers_([this](const std::set<int>& usages) { input_.padHeld(usages, NowNs()); }) {}
 
   void run(WindowStats& stats);
   ShownScreen& screen() { return screen_; }
@@ -145,6 +147,7 @@ class EventLoop {
   std::filesystem::path folder_;
   Input input_;
   AwayPause away_;
+  Controllers controllers_;
   ShownScreen screen_;
 };
 
@@ -190,6 +193,7 @@ bool EventLoop::handle(const SDL_Event& event) {
     default:
       break;
   }
+  controllers_.handle(event);
   switch (input_.handle(event, NowNs())) {
     case Input::Action::ToggleFullscreen:
       video_.toggleFullscreen();
