@@ -38,7 +38,7 @@ std::int64_t HostTimeOfDay() {
          std::clamp<std::int64_t>(hundredths, 0, 99);
 }
 
-int RunSession(const Options& options, const Backend& backend) {
+int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* programEnd) {
   std::string error;
   const auto dir = FindDataDir(options.dir, ExecutablePath(), error);
   if (!dir) {
@@ -90,6 +90,7 @@ int RunSession(const Options& options, const Backend& backend) {
   config.readLine = backend.readLine;
   config.liveInput = backend.liveInput;
   config.continueWaits = replay.has_value();
+  config.continueAfter = backend.playedBackHold;
   config.echoConsole = backend.echoConsole;
   config.seed = options.seed ? options.seed : replay ? replay->header.seed : std::nullopt;
 
@@ -118,7 +119,9 @@ int RunSession(const Options& options, const Backend& backend) {
       EndNotice& operator=(const EndNotice&) = delete;
       const std::function<void()>& onEnd;
     } endNotice(backend.onEnd);
-    exitCode = monitor.finish(prog::RunProgram(&monitor));
+    const pc::ProgramEnd end = prog::RunProgram(&monitor);
+    if (programEnd) *programEnd = end;
+    exitCode = monitor.finish(end);
     screens.programEnded(machine.vga());
     if (wav && !wav->finish(machine.now(), &error)) Say("--wav: " + error);
   }

@@ -39,11 +39,15 @@ struct Backend {
   InputSource* player = nullptr;
   // Console lines go to standard output too (off for benchmarks).
   bool echoConsole = true;
+  // A played-back run goes on at the game's end waits after this much time, or at a typed key
+  // (a window, so that its last screen is seen); 0: at once.
+  pc::Nanos playedBackHold = 0;
 };
 
 // Runs the program to its end; returns the process exit code (the program's, or 2/3 for a bad
-// or differing replay).
-int RunSession(const Options& options, const Backend& backend);
+// or differing replay). `programEnd`, where given, is set to how the program ended, if it ran.
+int RunSession(const Options& options, const Backend& backend,
+               pc::ProgramEnd* programEnd = nullptr);
 
 // The host's time of day now, in hundredths of a second since midnight.
 std::int64_t HostTimeOfDay();

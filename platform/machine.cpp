@@ -17,7 +17,9 @@ constexpr Nanos kSleepSlack = 2'000'000;
 }  // namespace
 
 Machine::Machine(MachineConfig config, HostSeam* host)
-    : config_(std::move(config)), host_(host ? host : &defaultHost_), timeline_(config_.pacing) {
+    : config_(std::move(config)),
+      host_(host ? host : &defaultHost_),
+      timeline_(config_.pacing) {
   keyboard_.vector9 = &BiosKeyboardInterrupt;
 }
 
@@ -212,6 +214,14 @@ void Machine::beginWait() {
   }
 }
 
+void Machine::continuePlayedBackWait() {
+  if (config_.continueAfter <= 0) return;
+  beginWait();
+  const Nanos until = timeline_.now() + config_.continueAfter;
+  waitFor(
+      [&] { return timeline_.now() >= until || keyboard_.pendingScan != 0 || !keyboard_.empty(); });
+}
+
 bool Machine::waitFor(const std::function<bool()>& ready) {
   beginWait();
   // A program polling a real PC sees each key event before the next one comes in: here the
@@ -239,8 +249,9 @@ bool Machine::waitFor(const std::function<bool()>& ready) {
     const auto next = nextEventTime();
     if (next) {
       advanceTo(std::max(*next, timeline_.now()));
-    } else if (config_.liveInput && timeline_.pacing() == Pacing::Real) {
-      // Keep the display running while waiting for the host.
+    } else if (config_.liveInput) {
+      // Keep the display running while waiting for the host: in simulated time a host that
+      // drives the machine retrace by retrace (the libretro core) supplies the input between two.
       advanceTo(RetraceTiming::retraceStart(nextRetrace_));
     } else {
       return false;  // no source can supply what is awaited
@@ -248,12 +259,8 @@ bool Machine::waitFor(const std::function<bool()>& ready) {
   }
 }
 
-Machine& CurrentMachine() {
-  return *current;
-}
-bool HasCurrentMachine() {
-  return current != nullptr;
-}
+Machine& CurrentMachine() { return *current; }
+bool HasCurrentMachine() { return current != nullptr; }
 
 // The coprocessor starts rounding to nearest, ties to even, and the program never changes that;
 // its rounding (rintl) relies on the host thread doing the same.

@@ -77,12 +77,15 @@ struct MachineConfig {
   enum class LineInput { Keyboard, Host };
   LineInput lineInput = LineInput::Host;
   std::function<void()> readLine;
-  // Whether host events can arrive while the program runs (a window), or all of them are queued
-  // before it starts (headless). Without live input a wait for a key that no queued event can
-  // supply goes on at once.
+  // Whether host events can arrive while the program runs (a window, the libretro core), or all
+  // of them are queued before it starts (headless). Without live input a wait for a key that no
+  // queued event can supply goes on at once; with it the wait lets retraces pass.
   bool liveInput = false;
-  // A played-back run: the game-over and level-complete waits go on at once.
+  // A played-back run: the game-over and level-complete waits go on at once, or, with a
+  // `continueAfter` (a window that shows the run), after that much machine time or at a typed
+  // key, whichever comes first.
   bool continueWaits = false;
+  Nanos continueAfter = 0;
   // Overrides the seed the time of day would give (the generator's state right after seeding).
   std::optional<std::uint32_t> seed;
   // Write console lines to standard output as well.
@@ -139,6 +142,8 @@ class Machine {
   // Starts a blocking wait: in real pacing, a wait that starts behind the wall clock starts from
   // the wall clock's time.
   void beginWait();
+  // A wait of the program that a played-back run goes on from by itself (continueWaits).
+  void continuePlayedBackWait();
 
   bool mouseLeft() const { return mouseLeft_; }
   // The random number generator's state.
@@ -170,7 +175,7 @@ class Machine {
   SleepFunction sleep_;
   std::mutex eventsMutex_;
   std::condition_variable eventsChanged_;
-  std::deque<HostEvent> events_;             // in time order
+  std::deque<HostEvent> events_;  // in time order
   std::atomic<std::size_t> queuedCount_{0};  // events_.size(), readable without the lock
   std::atomic<bool> stopRequested_{false};
   std::atomic<bool> paused_{false};

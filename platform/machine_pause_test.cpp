@@ -50,10 +50,11 @@ class Pause : public testing::TestWithParam<bool> {
 
 TEST_P(Pause, MachineTimeStandsStillAndGoesOnWithoutAJump) {
   // A 100 ms delay, paused 30 ms into it for 250 ms.
-  std::atomic<Nanos> duringPause = -1;
+  std::atomic<Nanos> duringPause = -1, pausedAt = -1;
   std::thread host([&] {
     std::this_thread::sleep_for(milliseconds(30));
     machine.setPaused(true);
+    pausedAt = machine.timeline().wallNow();  // stands still from here
     std::this_thread::sleep_for(milliseconds(250));
     duringPause = machine.now();
     machine.setPaused(false);
@@ -64,8 +65,9 @@ TEST_P(Pause, MachineTimeStandsStillAndGoesOnWithoutAJump) {
   const Nanos cpu = ThreadCpuTime() - cpuAtStart;
   const auto elapsed = Clock::now() - start;
   host.join();
+  if (pausedAt >= 100 * kMs) GTEST_SKIP() << "the host paused only after the delay had ended";
   EXPECT_LT(cpu, 50 * kMs) << "the machine's thread spun during the pause";
-  EXPECT_LT(duringPause, 100 * kMs) << "machine time went on during the pause";
+  EXPECT_LE(duringPause, pausedAt) << "machine time went on during the pause";
   EXPECT_GE(elapsed, milliseconds(345)) << "the delay lasted its 100 ms plus the pause";
   // Had the wall clock gone on during the pause, the next wait would start 250 ms ahead.
   machine.beginWait();
@@ -76,9 +78,11 @@ TEST_P(Pause, MachineTimeStandsStillAndGoesOnWithoutAJump) {
 }
 
 TEST_P(Pause, AKeyPressedDuringThePauseComesRightAfterIt) {
+  std::atomic<Nanos> pausedAt = -1;
   std::thread host([&] {
     std::this_thread::sleep_for(milliseconds(20));
     machine.setPaused(true);
+    pausedAt = machine.timeline().wallNow();
     std::this_thread::sleep_for(milliseconds(50));
     machine.pushEvent({-1, HostEvent::Kind::ScanCode, 0x39, true});
     std::this_thread::sleep_for(milliseconds(300));
@@ -89,7 +93,7 @@ TEST_P(Pause, AKeyPressedDuringThePauseComesRightAfterIt) {
   host.join();
   EXPECT_TRUE(KeyPressed());
   // Stamped with the moment the pause began, not 50 ms (or, after the pause, 350 ms) later.
-  EXPECT_LT(keyAt, 20 * kMs + 40 * kMs);
+  EXPECT_LT(keyAt, pausedAt + 20 * kMs);
 }
 
 TEST_P(Pause, AStopEndsAPausedProgram) {

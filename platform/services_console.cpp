@@ -19,7 +19,7 @@ void WriteLn(std::string_view text) {
 
 void ReadLn() {
   Machine& m = CurrentMachine();
-  if (m.config().continueWaits) return;
+  if (m.config().continueWaits) return m.continuePlayedBackWait();
   if (m.config().lineInput == MachineConfig::LineInput::Host) {
     if (m.config().readLine) m.config().readLine();
     return;

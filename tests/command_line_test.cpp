@@ -141,20 +141,20 @@ TEST_F(CommandLineTest, WritesTheSpeakerToAWavFile) {
   EXPECT_NE(bytes.find_first_not_of('\0', 44), std::string::npos);
 }
 
-// `cmake --install` puts the program under bin/ and its data under share/splitshot, and the
-// installed program finds the data on its own.
+// `cmake --install` puts the program under games/ and its data under share/games/splitshot, and
+// the installed program finds the data on its own.
 TEST_F(CommandLineTest, TheInstalledProgramFindsItsData) {
   const fs::path prefix = dir_ / "prefix";
   const std::string install = "cmake --install " + std::string(SPLITSHOT_BUILD_DIR) + " --prefix " +
                               prefix.string() + " >/dev/null";
   ASSERT_EQ(std::system(install.c_str()), 0);
-  ASSERT_TRUE(fs::exists(prefix / "bin" / "splitshot"));
-  ASSERT_TRUE(fs::exists(prefix / "share" / "splitshot" / "SVGA256.BGI"));
-  const Outcome o = run((prefix / "bin" / "splitshot").string(), "--headless --frames 10");
+  ASSERT_TRUE(fs::exists(prefix / "games" / "splitshot"));
+  ASSERT_TRUE(fs::exists(prefix / "share" / "games" / "splitshot" / "SVGA256.BGI"));
+  const Outcome o = run((prefix / "games" / "splitshot").string(), "--headless --frames 10");
   EXPECT_EQ(o.exitCode, 0) << o.err;
   // Without it, it says where it looked.
   fs::remove_all(prefix / "share");
-  const Outcome lost = run((prefix / "bin" / "splitshot").string(), "--headless --frames 10");
+  const Outcome lost = run((prefix / "games" / "splitshot").string(), "--headless --frames 10");
   EXPECT_EQ(lost.exitCode, 2);
   EXPECT_NE(lost.err.find("the data folder was not found"), std::string::npos) << lost.err;
 }

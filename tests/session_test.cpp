@@ -307,7 +307,8 @@ TEST_F(SessionTest, TheScreenOfAFrameShowsItsSprites) {
   ASSERT_GT(playerSprite.width, 1);
   for (std::int64_t frame : {20, 60}) {
     SCOPED_TRACE(frame);
-    const auto image = tests::ReadIndexedPng(file("f" + std::to_string(frame) + ".png"));
+    const auto image =
+        tests::ReadIndexedPng(file(std::string("f").append(std::to_string(frame)).append(".png")));
     ASSERT_TRUE(image);
     ASSERT_EQ(image->width, 320);
     ASSERT_EQ(image->height, 200);

@@ -17,11 +17,17 @@ class MachineLink {
 
   void push(const pc::HostEvent& event);
   void stop();
+  // Whether a stop was asked for (the window closed, Ctrl+C).
+  bool stopAsked();
+  // Pauses or resumes the machine; a pause asked for before the machine was there reaches it on
+  // attach.
+  void setPaused(bool paused);
 
  private:
   std::mutex mutex_;
   pc::Machine* machine_ = nullptr;
   bool stopAsked_ = false;
+  bool paused_ = false;
 };
 
 }  // namespace host

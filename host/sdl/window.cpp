@@ -14,6 +14,9 @@
 #include <thread>
 
 #include "host/sdl/audio.h"
+#include "host/sdl/away_pause.h"
+#include "host/sdl/controller.h"
+#include "host/sdl/end_screen.h"
 #include "host/sdl/input.h"
 #include "host/sdl/machine_link.h"
 #include "host/sdl/quiet_stderr.h"
@@ -77,22 +80,33 @@ struct WakeEvents {
   }
 };
 
+// How long a played-back run shows its last screen at the game's end waits, unless a key is
+// typed: the replay format lets it go on at once, which in a window would end it unseen.
+constexpr pc::Nanos kPlayedBackHold = 3'000'000'000;
+
 // The program on a thread of its own, in real time, reaching the window through `seam` and
-// `link`; `exitCode` is its end's, set before programEnded is posted.
+// `link`; `exitCode` and `end` are its end's, set before programEnded is posted.
 std::thread StartMachine(const Options& options, WindowSeam& seam, Audio* audio, MachineLink& link,
-                         const WakeEvents& wake, int& exitCode) {
-  return std::thread([&options, &seam, audio, &link, &wake, &exitCode] {
+                         const WakeEvents& wake, int& exitCode, pc::ProgramEnd& end) {
+  return std::thread([&options, &seam, audio, &link, &wake, &exitCode, &end] {
     Backend backend;
     backend.pacing = pc::Pacing::Real;
     backend.seam = &seam;
     backend.liveInput = true;
+    backend.playedBackHold = kPlayedBackHold;
+    pc::Machine* running = nullptr;
     backend.onStart = [&](pc::Machine& machine) {
-      if (audio) audio->start(machine.timeline().wallAt(0));
+      running = &machine;
+      if (audio) audio->start(machine.timeline());
       link.attach(machine);
     };
-    backend.onEnd = [&] { link.detach(); };
+    backend.onEnd = [&] {
+      if (running) seam.programEnded(running->textScreen());
+      if (audio) audio->stop();
+      link.detach();
+    };
     try {
-      exitCode = RunSession(options, backend);
+      exitCode = RunSession(options, backend, &end);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "splitshot: %s\n", e.what());
       exitCode = 1;
@@ -114,9 +128,12 @@ class EventLoop {
         wake_(wake),
         changePosted_(changePosted),
         folder_(options.screenshots.value_or(".")),
-        input_([&link](const pc::HostEvent& event) { link.push(event); }) {}
+        input_([&link](const pc::HostEvent& event) { link.push(event); }),
+        away_(video, link, !options.noPause),
+        controllers_([this](const std::set<int>& usages) { input_.padHeld(usages, NowNs()); }) {}
 
   void run(WindowStats& stats);
+  ShownScreen& screen() { return screen_; }
 
  private:
   bool handle(const SDL_Event& event);  // false once the program has ended
@@ -129,6 +146,8 @@ class EventLoop {
   std::atomic<bool>& changePosted_;
   std::filesystem::path folder_;
   Input input_;
+  AwayPause away_;
+  Controllers controllers_;
   ShownScreen screen_;
 };
 
@@ -165,6 +184,7 @@ bool EventLoop::handle(const SDL_Event& event) {
       return true;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) link_.stop();
+      away_.handle(event.window);
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           event.window.event == SDL_WINDOWEVENT_EXPOSED) {
         video_.redraw();
@@ -173,6 +193,7 @@ bool EventLoop::handle(const SDL_Event& event) {
     default:
       break;
   }
+  controllers_.handle(event);
   switch (input_.handle(event, NowNs())) {
     case Input::Action::ToggleFullscreen:
       video_.toggleFullscreen();
@@ -222,10 +243,15 @@ int RunWindowed(const Options& options) {
 
   MachineLink link;
   int exitCode = 0;
+  pc::ProgramEnd end;
   WindowStats stats;
-  std::thread machineThread = StartMachine(options, seam, audio.get(), link, wake, exitCode);
-  EventLoop(options, *video, link, seam, wake, changePosted).run(stats);
+  std::thread machineThread = StartMachine(options, seam, audio.get(), link, wake, exitCode, end);
+  EventLoop loop(options, *video, link, seam, wake, changePosted);
+  loop.run(stats);
   machineThread.join();
+  if (HoldsEndScreen(end) && !link.stopAsked()) {
+    HoldEndScreen(*video, seam, loop.screen(), exitCode);
+  }
   stats.report(audio.get());
   audio.reset();
   video.reset();

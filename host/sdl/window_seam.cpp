@@ -11,6 +11,15 @@ void WindowSeam::retrace(std::int64_t, const pc::Monitor& monitor) {
   // changes with a line or the cursor's blink.
   if (work_.serial > 0 && picture.samePicture(work_.picture)) return;
   work_.picture = picture;
+  publish();
+}
+
+void WindowSeam::programEnded(const pc::TextScreen& text) {
+  pc::DrawTextMode(text, true, work_.picture);
+  publish();
+}
+
+void WindowSeam::publish() {
   ++work_.serial;
   {
     std::lock_guard lock(mutex_);

@@ -29,6 +29,9 @@ class WindowSeam final : public pc::HostSeam {
 
   void retrace(std::int64_t index, const pc::Monitor& monitor) override;
   void speaker(pc::Nanos time, std::uint16_t hz) override;
+  // The program has ended (on the machine's thread): from now on the monitor shows the text
+  // screen as the program left it, its last line on it, with the cursor showing.
+  void programEnded(const pc::TextScreen& text);
 
   // On any thread: copies the shown screen into `out` if it changed since `out` was taken.
   bool take(ShownScreen& out) const;
@@ -36,6 +39,8 @@ class WindowSeam final : public pc::HostSeam {
  private:
   std::function<void()> changed_;
   SpeakerSink* speaker_;
+  void publish();
+
   ShownScreen work_;  // the machine thread's copy
   mutable std::mutex mutex_;
   ShownScreen shared_;
