@@ -345,6 +345,14 @@ test('a game in the page: text screen, play-field, keys, sound, a hidden page, E
   await waitFor(page, 'play again after the page is back', (s) => s.frames > hidden.frames + 50, 10);
   await page.keyboard.up('ArrowLeft');
   assert.equal((await state(page)).status, 'Playing.');
+  // The focus goes elsewhere (another window): the same, until it comes back.
+  await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+  const away = await state(page);
+  assert.equal(away.status, 'Paused.');
+  await page.waitForTimeout(500);
+  assert.equal((await state(page)).frames, away.frames, 'no picture while away');
+  await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+  await waitFor(page, 'play again after the focus is back', (s) => s.frames > away.frames + 20, 10);
 
 
   await hold(page, 'Escape', 150);
