@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::uint32_t kShirt = 0x007DFF;  // the player's shirt
-constexpr int kShirtLeft = 19;              // its left edge in the player's sprite
+constexpr int kShirtLeft = 9;               // its left edge in the player's sprite (the left arm)
 constexpr int kPlayerTop = 160;             // the row the player's sprite starts at
 constexpr int kStartX = 160;                // where the player starts
 // With seed 7 at noon the first ball has reached the floor by this call, and the next sound is
