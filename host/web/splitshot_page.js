@@ -436,6 +436,8 @@
     noticeFocus();
     wantAudio();
   });
+  // A touch allows sound only when the finger comes up.
+  document.addEventListener('pointerup', wantAudio);
 
   // Touch controls: each button holds its key for as long as a finger is on it.
   function showTouchControls() {
@@ -655,6 +657,9 @@
 
   // What stopped the program from loading, in words.
   async function loadFailure(error) {
+    if (location.protocol === 'file:') {
+      return 'The game cannot be loaded from a file: serve its folder with a web server.';
+    }
     try {
       const response = await fetch('splitshot.wasm', { method: 'HEAD', cache: 'no-store' });
       if (!response.ok) {
