@@ -397,8 +397,7 @@
 
   function onKey(event, down) {
     if (!run || page.paused) return;
-    const own = event.ctrlKey || event.metaKey || event.altKey || browserKeys.has(event.code);
-    if (own || event.target instanceof HTMLInputElement) return;
+    if (down && event.target instanceof HTMLInputElement) return;  // the page's own controls
     if (run.kind === 'replay') {
       // A play-back is watched, not played: Esc ends it, other keys are the browser's.
       if (down && event.code === 'Escape') {
@@ -407,7 +406,9 @@
       }
       return;
     }
-    event.preventDefault();
+    // The game gets every key; the browser keeps its own too (a key going up always reaches the
+    // game, so that none stays held).
+    if (!(event.ctrlKey || event.metaKey || browserKeys.has(event.code))) event.preventDefault();
     if (down && event.repeat) return;  // the emulated keyboard repeats by itself
     sendKey(event.code, down, down && [...event.key].length === 1 ? event.key : '');
   }
