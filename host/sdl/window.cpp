@@ -65,10 +65,11 @@ bool StartSdl() {
   return false;
 }
 
-// The events by which the machine's thread wakes the window's.
+// The events by which the machine's thread wakes the window's, when that is not waiting for the
+// next retrace: before the first, while the machine is behind the wall clock, at the end.
 struct WakeEvents {
-  Uint32 screenChanged = SDL_RegisterEvents(2);
-  Uint32 programEnded = screenChanged + 1;
+  Uint32 retrace = SDL_RegisterEvents(2);
+  Uint32 programEnded = retrace + 1;
 
   static void post(Uint32 type) {
     SDL_Event event{};
@@ -87,6 +88,7 @@ std::thread StartMachine(const Options& options, WindowSeam& seam, Audio* audio,
     backend.seam = &seam;
     backend.liveInput = true;
     backend.onStart = [&](pc::Machine& machine) {
+      seam.setTimeline(&machine.timeline());
       if (audio) audio->start(machine.timeline().wallAt(0));
       link.attach(machine);
     };
@@ -107,12 +109,11 @@ std::thread StartMachine(const Options& options, WindowSeam& seam, Audio* audio,
 class EventLoop {
  public:
   EventLoop(const Options& options, Video& video, MachineLink& link, WindowSeam& seam,
-            const WakeEvents& wake, std::atomic<bool>& changePosted)
+            const WakeEvents& wake)
       : video_(video),
         link_(link),
         seam_(seam),
         wake_(wake),
-        changePosted_(changePosted),
         folder_(options.screenshots.value_or(".")),
         input_([&link](const pc::HostEvent& event) { link.push(event); }) {}
 
@@ -126,18 +127,38 @@ class EventLoop {
   MachineLink& link_;
   WindowSeam& seam_;
   const WakeEvents& wake_;
-  std::atomic<bool>& changePosted_;
   std::filesystem::path folder_;
   Input input_;
   ShownScreen screen_;
 };
 
+// SDL's own wait counts whole milliseconds: it ends up to this much before the next retrace,
+// and the seam's wait, woken by the machine's thread directly, takes the rest.
+constexpr auto kEarly = std::chrono::milliseconds(1);
+// A retrace this late has not been missed by a moment: the machine is behind the wall clock or
+// stands still, and wakes the window's thread through SDL when it goes on.
+constexpr auto kLate = std::chrono::milliseconds(3);
+
 void EventLoop::run(WindowStats& stats) {
+  using Clock = WindowSeam::Clock;
   for (bool running = true; running;) {
-    int timeout = -1;
+    const WindowSeam::Schedule schedule = seam_.schedule();
+    const Clock::time_point now = Clock::now();
+    const bool onTime = schedule.next && now < *schedule.next + kLate;
+    std::optional<Clock::time_point> wakeAt;
+    if (onTime) {
+      wakeAt = *schedule.next - kEarly;
+    } else {
+      seam_.askToWake();
+    }
     if (const auto due = input_.repeatDue()) {
-      timeout =
-          static_cast<int>(std::clamp<std::int64_t>((*due - NowNs()) / 1'000'000 + 1, 0, 1000));
+      const Clock::time_point repeat{std::chrono::nanoseconds(*due)};
+      wakeAt = wakeAt ? std::min(*wakeAt, repeat) : repeat;
+    }
+    int timeout = -1;
+    if (wakeAt) {
+      const auto ms = std::chrono::floor<std::chrono::milliseconds>(*wakeAt - now).count();
+      timeout = static_cast<int>(std::clamp<std::int64_t>(ms, 0, 1000));
     }
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, timeout)) {
@@ -146,19 +167,22 @@ void EventLoop::run(WindowStats& stats) {
     }
     input_.flush();
     input_.repeat(NowNs());
+    if (running && onTime && Clock::now() >= *schedule.next - kEarly) {
+      seam_.waitForRetrace(schedule.retraces, *schedule.next + kLate);
+    }
     if (seam_.take(screen_)) {
+      // The machine may have run ahead of the clock by a moment: the monitor shows the picture
+      // when its retrace starts.
+      if (screen_.due) std::this_thread::sleep_until(*screen_.due);
       video_.show(screen_.picture);
-      stats.shown(screen_);
+      stats.presented(screen_.picture, Clock::now());
     }
   }
 }
 
 bool EventLoop::handle(const SDL_Event& event) {
   if (event.type == wake_.programEnded) return false;
-  if (event.type == wake_.screenChanged) {
-    changePosted_ = false;
-    return true;
-  }
+  if (event.type == wake_.retrace) return true;
   switch (event.type) {
     case SDL_QUIT:  // the window closed, Ctrl+C or SIGTERM
       link_.stop();
@@ -213,18 +237,13 @@ int RunWindowed(const Options& options) {
   if (!options.mute) audio = std::make_unique<Audio>(AmplitudeForVolume(options.volume));
 
   const WakeEvents wake;
-  std::atomic<bool> changePosted{false};
-  WindowSeam seam(
-      [&] {
-        if (!changePosted.exchange(true)) WakeEvents::post(wake.screenChanged);
-      },
-      audio.get());
+  WindowSeam seam([&wake] { WakeEvents::post(wake.retrace); }, audio.get());
 
   MachineLink link;
   int exitCode = 0;
   WindowStats stats;
   std::thread machineThread = StartMachine(options, seam, audio.get(), link, wake, exitCode);
-  EventLoop(options, *video, link, seam, wake, changePosted).run(stats);
+  EventLoop(options, *video, link, seam, wake).run(stats);
   machineThread.join();
   stats.report(audio.get());
   audio.reset();

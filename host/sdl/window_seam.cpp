@@ -2,25 +2,42 @@
 
 namespace host {
 
-WindowSeam::WindowSeam(std::function<void()> changed, SpeakerSink* speaker)
-    : changed_(std::move(changed)), speaker_(speaker) {}
+WindowSeam::WindowSeam(std::function<void()> wake, SpeakerSink* speaker)
+    : wake_(std::move(wake)), speaker_(speaker) {}
 
-void WindowSeam::retrace(std::int64_t, const pc::Monitor& monitor) {
+void WindowSeam::retrace(std::int64_t index, const pc::Monitor& monitor) {
   const pc::MonitorPicture& picture = monitor.picture();
   // Only a changed picture is passed on: the game redraws every second retrace, the text screen
   // changes with a line or the cursor's blink.
-  if (work_.serial > 0 && picture.samePicture(work_.picture)) return;
-  work_.picture = picture;
-  ++work_.serial;
+  const bool changed = work_.serial == 0 || !picture.samePicture(work_.picture);
+  if (changed) {
+    work_.picture = picture;
+    if (timeline_) work_.due = timeline_->wallAt(pc::RetraceTiming::retraceStart(index));
+    ++work_.serial;
+  }
+  std::optional<Clock::time_point> next;
+  if (timeline_) next = timeline_->wallAt(pc::RetraceTiming::retraceStart(index + 1));
   {
     std::lock_guard lock(mutex_);
-    shared_ = work_;
+    if (changed) shared_ = work_;
+    schedule_ = {index + 1, next};
   }
-  if (changed_) changed_();
+  retraced_.notify_all();
+  if (wakeAsked_.exchange(false) && wake_) wake_();
 }
 
 void WindowSeam::speaker(pc::Nanos time, std::uint16_t hz) {
   if (speaker_) speaker_->tone(time, hz);
+}
+
+WindowSeam::Schedule WindowSeam::schedule() const {
+  std::lock_guard lock(mutex_);
+  return schedule_;
+}
+
+void WindowSeam::waitForRetrace(std::int64_t seen, Clock::time_point until) const {
+  std::unique_lock lock(mutex_);
+  retraced_.wait_until(lock, until, [&] { return schedule_.retraces > seen; });
 }
 
 bool WindowSeam::take(ShownScreen& out) const {

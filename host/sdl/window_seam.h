@@ -1,10 +1,16 @@
 // The window's seam: the monitor's picture, taken on the machine's thread at each retrace's
-// start and handed to the window's thread; and the speaker, passed on to the sound output.
+// start and handed to the window's thread, with the wall-clock moment of the next retrace so
+// that the window's thread can be waiting for it; and the speaker, passed on to the sound
+// output.
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 #include "platform/machine.h"
 
@@ -13,6 +19,8 @@ namespace host {
 // The picture as the window shows it.
 struct ShownScreen {
   pc::MonitorPicture picture;
+  // The wall-clock moment its retrace starts: the machine may run a little ahead of the clock.
+  std::optional<std::chrono::steady_clock::time_point> due;
   std::uint64_t serial = 0;  // counts the changes
 };
 
@@ -24,21 +32,42 @@ class SpeakerSink {
 
 class WindowSeam final : public pc::HostSeam {
  public:
-  // `changed` is called on the machine's thread whenever the shown screen changes.
-  WindowSeam(std::function<void()> changed, SpeakerSink* speaker);
+  using Clock = std::chrono::steady_clock;
+
+  // `wake` is called on the machine's thread at the first retrace after askToWake(): the way to
+  // reach a window's thread that waits for its own events only.
+  WindowSeam(std::function<void()> wake, SpeakerSink* speaker);
+
+  // On the machine's thread, before the program starts: its clock, which tells the wall-clock
+  // moment of each retrace.
+  void setTimeline(const pc::Timeline* timeline) { timeline_ = timeline; }
 
   void retrace(std::int64_t index, const pc::Monitor& monitor) override;
   void speaker(pc::Nanos time, std::uint16_t hz) override;
 
-  // On any thread: copies the shown screen into `out` if it changed since `out` was taken.
+  // ---- For the window's thread ----
+  struct Schedule {
+    std::int64_t retraces = 0;              // how many have started
+    std::optional<Clock::time_point> next;  // when the next one starts, once one has
+  };
+  Schedule schedule() const;
+  // Returns once more than `seen` retraces have started, or at `until`.
+  void waitForRetrace(std::int64_t seen, Clock::time_point until) const;
+  void askToWake() { wakeAsked_ = true; }
+  // Copies the shown screen into `out` if it changed since `out` was taken.
   bool take(ShownScreen& out) const;
 
  private:
-  std::function<void()> changed_;
+  std::function<void()> wake_;
   SpeakerSink* speaker_;
+  const pc::Timeline* timeline_ = nullptr;
   ShownScreen work_;  // the machine thread's copy
+  std::atomic<bool> wakeAsked_{false};
+
   mutable std::mutex mutex_;
+  mutable std::condition_variable retraced_;
   ShownScreen shared_;
+  Schedule schedule_;
 };
 
 }  // namespace host

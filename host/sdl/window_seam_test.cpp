@@ -15,17 +15,18 @@ struct Tones : SpeakerSink {
 
 class SeamTest : public ::testing::Test {
  protected:
-  // Retrace `index` starts; whether the window was told, and what it takes then.
-  bool shownAt(std::int64_t index) {
+  void retrace(std::int64_t index) {
     monitor_.retraceStarts(index);
     seam_.retrace(index, monitor_);
-    const bool told = told_ > 0;
-    told_ = 0;
-    return told && seam_.take(shown_);
   }
-  int told_ = 0;
+  // Retrace `index` starts; whether the window takes a new picture then.
+  bool shownAt(std::int64_t index) {
+    retrace(index);
+    return seam_.take(shown_);
+  }
+  int woken_ = 0;
   Tones tones_;
-  WindowSeam seam_{[this] { ++told_; }, &tones_};
+  WindowSeam seam_{[this] { ++woken_; }, &tones_};
   pc::TextScreen text_;
   std::unique_ptr<pc::Vga> vga_ = std::make_unique<pc::Vga>();
   bool graphics_ = false;
@@ -59,6 +60,31 @@ TEST_F(SeamTest, OnlyAChangedPictureIsPassedOn) {
   vga_->palette[4] = {63, 0, 0};
   ASSERT_TRUE(shownAt(21));
   EXPECT_EQ(shown_.picture.palette[4], (pc::Rgb{255, 0, 0}));
+}
+
+TEST_F(SeamTest, ScheduleTellsWhenTheNextRetraceStarts) {
+  EXPECT_EQ(seam_.schedule().retraces, 0);
+  EXPECT_FALSE(seam_.schedule().next);  // nothing is known before the first retrace
+  const pc::Timeline timeline(pc::Pacing::Real);
+  seam_.setTimeline(&timeline);
+  retrace(7);
+  const WindowSeam::Schedule schedule = seam_.schedule();
+  EXPECT_EQ(schedule.retraces, 8);
+  ASSERT_TRUE(schedule.next);
+  EXPECT_EQ(*schedule.next, timeline.wallAt(pc::RetraceTiming::retraceStart(8)));
+  // A retrace already started: the wait is over at once, whatever its deadline.
+  seam_.waitForRetrace(7, WindowSeam::Clock::time_point::max());
+}
+
+TEST_F(SeamTest, WakesTheWindowOnceAtTheRetraceAfterItAsked) {
+  retrace(0);
+  EXPECT_EQ(woken_, 0);
+  seam_.askToWake();
+  EXPECT_EQ(woken_, 0);
+  retrace(1);  // the same picture: woken all the same, to learn the schedule again
+  EXPECT_EQ(woken_, 1);
+  retrace(2);
+  EXPECT_EQ(woken_, 1);
 }
 
 TEST_F(SeamTest, SpeakerGoesToTheSound) {
