@@ -65,55 +65,79 @@ bool StartSdl() {
   return false;
 }
 
-// The events by which the machine's thread wakes the window's, when that is not waiting for the
-// next retrace: before the first, while the machine is behind the wall clock, at the end.
-struct WakeEvents {
-  Uint32 retrace = SDL_RegisterEvents(2);
-  Uint32 programEnded = retrace + 1;
-
-  static void post(Uint32 type) {
-    SDL_Event event{};
-    event.type = type;
-    SDL_PushEvent(&event);
+// Where a display is named, SDL is all but sure to find one: the program can start while SDL and
+// the window come up, which takes a good part of a tenth of a second. Elsewhere SDL may still
+// find one (the console's own, through KMS), or none: then the program starts only once there is
+// a window, so that it leaves no trace (its console line, a recording) when there is not.
+bool DisplayNamed() {
+  for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
   }
-};
+  return false;
+}
+
+// The event by which the machine's thread wakes the window's, when that is not waiting for the
+// next retrace: before the first, while the machine is behind the wall clock, at the end.
+const Uint32 kWakeEvent = SDL_RegisterEvents(1);
+
+void PostWakeEvent() {
+  SDL_Event event{};
+  event.type = kWakeEvent;
+  SDL_PushEvent(&event);  // before SDL has started it goes nowhere; hasEnded() tells the end
+}
 
 // The program on a thread of its own, in real time, reaching the window through `seam` and
-// `link`; `exitCode` is its end's, set before programEnded is posted.
-std::thread StartMachine(const Options& options, WindowSeam& seam, Audio* audio, MachineLink& link,
-                         const WakeEvents& wake, int& exitCode) {
-  return std::thread([&options, &seam, audio, &link, &wake, &exitCode] {
-    Backend backend;
-    backend.pacing = pc::Pacing::Real;
-    backend.seam = &seam;
-    backend.liveInput = true;
-    backend.onStart = [&](pc::Machine& machine) {
-      seam.setTimeline(&machine.timeline());
-      if (audio) audio->start(machine.timeline().wallAt(0));
-      link.attach(machine);
-    };
-    backend.onEnd = [&] { link.detach(); };
-    try {
-      exitCode = RunSession(options, backend);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "splitshot: %s\n", e.what());
-      exitCode = 1;
-    }
-    link.detach();
-    WakeEvents::post(wake.programEnded);
-  });
-}
+// `link`; `exitCode` is its end's, set before the seam hears of the end.
+class MachineThread {
+ public:
+  MachineThread(const Options& options, WindowSeam& seam, MachineLink& link)
+      : thread_([&options, &seam, &link, this] {
+          Backend backend;
+          backend.pacing = pc::Pacing::Real;
+          backend.seam = &seam;
+          backend.liveInput = true;
+          backend.onStart = [&](pc::Machine& machine) {
+            seam.started(machine.timeline());
+            link.attach(machine);
+          };
+          backend.onEnd = [&] { link.detach(); };
+          try {
+            exitCode_ = RunSession(options, backend);
+          } catch (const std::exception& e) {
+            std::fprintf(stderr, "splitshot: %s\n", e.what());
+            exitCode_ = 1;
+          }
+          link.detach();
+          seam.ended();
+        }) {}
+  ~MachineThread() { join(); }
+  MachineThread(const MachineThread&) = delete;
+  MachineThread& operator=(const MachineThread&) = delete;
+
+  // Once the thread has ended.
+  int exitCode() {
+    join();
+    return exitCode_;
+  }
+
+ private:
+  void join() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  int exitCode_ = 0;
+  std::thread thread_;
+};
 
 // The window's thread: SDL's events to the machine and the window, the machine's pictures to the
 // window, until the program ends.
 class EventLoop {
  public:
-  EventLoop(const Options& options, Video& video, MachineLink& link, WindowSeam& seam,
-            const WakeEvents& wake)
+  EventLoop(const Options& options, Video& video, MachineLink& link, WindowSeam& seam)
       : video_(video),
         link_(link),
         seam_(seam),
-        wake_(wake),
         folder_(options.screenshots.value_or(".")),
         input_([&link](const pc::HostEvent& event) { link.push(event); }) {}
 
@@ -126,7 +150,6 @@ class EventLoop {
   Video& video_;
   MachineLink& link_;
   WindowSeam& seam_;
-  const WakeEvents& wake_;
   std::filesystem::path folder_;
   Input input_;
   ShownScreen screen_;
@@ -141,7 +164,7 @@ constexpr auto kLate = std::chrono::milliseconds(3);
 
 void EventLoop::run(WindowStats& stats) {
   using Clock = WindowSeam::Clock;
-  for (bool running = true; running;) {
+  for (bool running = !seam_.hasEnded(); running;) {
     const WindowSeam::Schedule schedule = seam_.schedule();
     const Clock::time_point now = Clock::now();
     const bool onTime = schedule.next && now < *schedule.next + kLate;
@@ -181,8 +204,7 @@ void EventLoop::run(WindowStats& stats) {
 }
 
 bool EventLoop::handle(const SDL_Event& event) {
-  if (event.type == wake_.programEnded) return false;
-  if (event.type == wake_.retrace) return true;
+  if (event.type == kWakeEvent) return !seam_.hasEnded();
   switch (event.type) {
     case SDL_QUIT:  // the window closed, Ctrl+C or SIGTERM
       link_.stop();
@@ -223,31 +245,33 @@ void EventLoop::screenshot() {
 }  // namespace
 
 int RunWindowed(const Options& options) {
+  WindowStats stats;
+  WindowSeam seam(PostWakeEvent);
+  MachineLink link;
+  SdlScope sdl;  // SDL ends after the machine's thread, which may still post to it
+  std::optional<MachineThread> machine;
+  if (DisplayNamed()) machine.emplace(options, seam, link);
   const bool started = StartSdl();
-  SdlScope sdl;
-  if (!started) return 1;
-  std::string error;
-  auto video = Video::Open(
-      {options.fullscreen, options.scale, !options.noAspect, options.integerScaling}, error);
+  std::unique_ptr<Video> video;
+  if (started) {
+    std::string error;
+    video = Video::Open(
+        {options.fullscreen, options.scale, !options.noAspect, options.integerScaling}, error);
+    if (!video) std::fprintf(stderr, "splitshot: cannot open a window: %s\n", error.c_str());
+  }
   if (!video) {
-    std::fprintf(stderr, "splitshot: cannot open a window: %s\n", error.c_str());
-    return 1;
+    link.stop();
+    return 1;  // the program, if it started, ends at once
   }
   std::unique_ptr<Audio> audio;
   if (!options.mute) audio = std::make_unique<Audio>(AmplitudeForVolume(options.volume));
-
-  const WakeEvents wake;
-  WindowSeam seam([&wake] { WakeEvents::post(wake.retrace); }, audio.get());
-
-  MachineLink link;
-  int exitCode = 0;
-  WindowStats stats;
-  std::thread machineThread = StartMachine(options, seam, audio.get(), link, wake, exitCode);
-  EventLoop(options, *video, link, seam, wake).run(stats);
-  machineThread.join();
+  seam.setSpeaker(audio.get());
+  if (!machine) machine.emplace(options, seam, link);
+  if (const auto epoch = seam.waitForStart(); epoch && audio) audio->start(*epoch);
+  EventLoop(options, *video, link, seam).run(stats);
+  const int exitCode = machine->exitCode();
+  seam.setSpeaker(nullptr);
   stats.report(audio.get());
-  audio.reset();
-  video.reset();
   return exitCode;
 }
 

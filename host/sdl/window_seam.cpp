@@ -2,8 +2,25 @@
 
 namespace host {
 
-WindowSeam::WindowSeam(std::function<void()> wake, SpeakerSink* speaker)
-    : wake_(std::move(wake)), speaker_(speaker) {}
+WindowSeam::WindowSeam(std::function<void()> wake) : wake_(std::move(wake)) {}
+
+void WindowSeam::started(const pc::Timeline& timeline) {
+  timeline_ = &timeline;
+  {
+    std::lock_guard lock(mutex_);
+    epoch_ = timeline.wallAt(0);
+  }
+  retraced_.notify_all();
+}
+
+void WindowSeam::ended() {
+  {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+  }
+  retraced_.notify_all();
+  if (wake_) wake_();
+}
 
 void WindowSeam::retrace(std::int64_t index, const pc::Monitor& monitor) {
   const pc::MonitorPicture& picture = monitor.picture();
@@ -27,7 +44,18 @@ void WindowSeam::retrace(std::int64_t index, const pc::Monitor& monitor) {
 }
 
 void WindowSeam::speaker(pc::Nanos time, std::uint16_t hz) {
-  if (speaker_) speaker_->tone(time, hz);
+  if (SpeakerSink* sink = speaker_.load()) sink->tone(time, hz);
+}
+
+std::optional<WindowSeam::Clock::time_point> WindowSeam::waitForStart() const {
+  std::unique_lock lock(mutex_);
+  retraced_.wait(lock, [&] { return epoch_ || ended_; });
+  return epoch_;
+}
+
+bool WindowSeam::hasEnded() const {
+  std::lock_guard lock(mutex_);
+  return ended_;
 }
 
 WindowSeam::Schedule WindowSeam::schedule() const {
@@ -37,7 +65,7 @@ WindowSeam::Schedule WindowSeam::schedule() const {
 
 void WindowSeam::waitForRetrace(std::int64_t seen, Clock::time_point until) const {
   std::unique_lock lock(mutex_);
-  retraced_.wait_until(lock, until, [&] { return schedule_.retraces > seen; });
+  retraced_.wait_until(lock, until, [&] { return schedule_.retraces > seen || ended_; });
 }
 
 bool WindowSeam::take(ShownScreen& out) const {

@@ -34,18 +34,24 @@ class WindowSeam final : public pc::HostSeam {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // `wake` is called on the machine's thread at the first retrace after askToWake(): the way to
-  // reach a window's thread that waits for its own events only.
-  WindowSeam(std::function<void()> wake, SpeakerSink* speaker);
+  // `wake` is called on the machine's thread at the first retrace after askToWake(), and when
+  // the program has ended: the way to reach a window's thread that waits for its own events.
+  explicit WindowSeam(std::function<void()> wake);
 
-  // On the machine's thread, before the program starts: its clock, which tells the wall-clock
-  // moment of each retrace.
-  void setTimeline(const pc::Timeline* timeline) { timeline_ = timeline; }
-
+  // ---- For the machine's thread ----
+  // The program starts: its clock tells the wall-clock moment of each retrace.
+  void started(const pc::Timeline& timeline);
+  void ended();
   void retrace(std::int64_t index, const pc::Monitor& monitor) override;
   void speaker(pc::Nanos time, std::uint16_t hz) override;
 
   // ---- For the window's thread ----
+  // Where the speaker's changes go from now on (before, they are not heard).
+  void setSpeaker(SpeakerSink* speaker) { speaker_ = speaker; }
+  // Waits until the program has started or ended; the wall-clock moment of its machine time 0
+  // if it started.
+  std::optional<Clock::time_point> waitForStart() const;
+  bool hasEnded() const;
   struct Schedule {
     std::int64_t retraces = 0;              // how many have started
     std::optional<Clock::time_point> next;  // when the next one starts, once one has
@@ -59,7 +65,7 @@ class WindowSeam final : public pc::HostSeam {
 
  private:
   std::function<void()> wake_;
-  SpeakerSink* speaker_;
+  std::atomic<SpeakerSink*> speaker_{nullptr};
   const pc::Timeline* timeline_ = nullptr;
   ShownScreen work_;  // the machine thread's copy
   std::atomic<bool> wakeAsked_{false};
@@ -68,6 +74,8 @@ class WindowSeam final : public pc::HostSeam {
   mutable std::condition_variable retraced_;
   ShownScreen shared_;
   Schedule schedule_;
+  std::optional<Clock::time_point> epoch_;
+  bool ended_ = false;
 };
 
 }  // namespace host

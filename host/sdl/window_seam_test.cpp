@@ -26,7 +26,7 @@ class SeamTest : public ::testing::Test {
   }
   int woken_ = 0;
   Tones tones_;
-  WindowSeam seam_{[this] { ++woken_; }, &tones_};
+  WindowSeam seam_{[this] { ++woken_; }};
   pc::TextScreen text_;
   std::unique_ptr<pc::Vga> vga_ = std::make_unique<pc::Vga>();
   bool graphics_ = false;
@@ -66,7 +66,8 @@ TEST_F(SeamTest, ScheduleTellsWhenTheNextRetraceStarts) {
   EXPECT_EQ(seam_.schedule().retraces, 0);
   EXPECT_FALSE(seam_.schedule().next);  // nothing is known before the first retrace
   const pc::Timeline timeline(pc::Pacing::Real);
-  seam_.setTimeline(&timeline);
+  seam_.started(timeline);
+  EXPECT_EQ(seam_.waitForStart(), timeline.wallAt(0));
   retrace(7);
   const WindowSeam::Schedule schedule = seam_.schedule();
   EXPECT_EQ(schedule.retraces, 8);
@@ -87,7 +88,18 @@ TEST_F(SeamTest, WakesTheWindowOnceAtTheRetraceAfterItAsked) {
   EXPECT_EQ(woken_, 1);
 }
 
-TEST_F(SeamTest, SpeakerGoesToTheSound) {
+TEST_F(SeamTest, TheEndWakesTheWindowAndEndsItsWaits) {
+  EXPECT_FALSE(seam_.hasEnded());
+  seam_.ended();
+  EXPECT_TRUE(seam_.hasEnded());
+  EXPECT_EQ(woken_, 1);
+  EXPECT_FALSE(seam_.waitForStart());  // it never started
+  seam_.waitForRetrace(0, WindowSeam::Clock::time_point::max());
+}
+
+TEST_F(SeamTest, SpeakerGoesToTheSoundOnceThereIsOne) {
+  seam_.speaker(1, 100);  // no sound output yet: not heard
+  seam_.setSpeaker(&tones_);
   seam_.speaker(5, 440);
   seam_.speaker(80'005, 0);
   EXPECT_EQ(tones_.heard,

@@ -8,9 +8,9 @@
 #
 # start-up: from the moment the program was started to the first picture presented at or after
 # machine time 3 s (the program's own 2 s at the text screen and 1 s of speed calibration come
-# first), less those 3 s. overhead: from the start to any present, less the machine time of the
-# retrace it shows (what the window adds to the program's own time). pacing: the wall-clock
-# interval between presents two retraces apart (28.54 ms), |interval - 28.54 ms| at p99.
+# first), less those 3 s. first-picture: from the start to the first picture presented (the
+# window is up). pacing-p99: |the wall-clock interval between presents two retraces apart -
+# 28.54 ms| at p99, over the run.
 set -euo pipefail
 
 splitshot=$(realpath "$1")
@@ -50,13 +50,13 @@ one_run() {
   : >"$work/display"
   # "start: the first picture[ after 3 s] presented at unix time T s, retrace R at machine time M ms"
   awk -v started="$(cat "$work/started")" '
-    /^start: the first picture presented/ { first = $9; firstMachine = $16 }
+    /^start: the first picture presented/ { first = $9 }
     /^start: the first picture after 3 s presented/ { played = $12 }
     /^frames: / { match($0, /\| p99 [0-9.]+/); p99 = substr($0, RSTART + 6, RLENGTH - 6) }
     END {
       if (!first || !played || p99 == "") { print "no statistics"; exit 1 }
-      printf "start-up %.1f overhead %.1f pacing-p99 %s\n",
-        (played - started) * 1000 - 3000, (first - started) * 1000 - firstMachine, p99
+      printf "start-up %.1f first-picture %.1f pacing-p99 %s\n",
+        (played - started) * 1000 - 3000, (first - started) * 1000, p99
     }' "$work/err"
 }
 
@@ -67,6 +67,6 @@ for run in $(seq "$runs"); do
   echo "run $run: $line ms"
   echo "$line" >>"$work/lines"
 done
-for key in start-up overhead pacing-p99; do
+for key in start-up first-picture pacing-p99; do
   echo "$key: $(awk -v k="$key" '{ for (i = 1; i < NF; ++i) if ($i == k) print $(i + 1) }' "$work/lines" | median) ms ($runs runs)"
 done
