@@ -165,12 +165,15 @@ constexpr auto kLate = std::chrono::milliseconds(3);
 void EventLoop::run(WindowStats& stats) {
   using Clock = WindowSeam::Clock;
   for (bool running = !seam_.hasEnded(); running;) {
-    const WindowSeam::Schedule schedule = seam_.schedule();
+    const WindowSeam::Schedule schedule = seam_.schedule(screen_);
+    // The next moment to present at: a picture made ready ahead, or the next retrace's start.
+    std::optional<Clock::time_point> moment = schedule.next;
+    if (schedule.pending && (!moment || *schedule.pending < *moment)) moment = schedule.pending;
     const Clock::time_point now = Clock::now();
-    const bool onTime = schedule.next && now < *schedule.next + kLate;
+    const bool onTime = moment && now < *moment + kLate;
     std::optional<Clock::time_point> wakeAt;
     if (onTime) {
-      wakeAt = *schedule.next - kEarly;
+      wakeAt = *moment - kEarly;
     } else {
       seam_.askToWake();
     }
@@ -190,10 +193,10 @@ void EventLoop::run(WindowStats& stats) {
     }
     input_.flush();
     input_.repeat(NowNs());
-    if (running && onTime && Clock::now() >= *schedule.next - kEarly) {
-      seam_.waitForRetrace(schedule.retraces, *schedule.next + kLate);
+    if (running && onTime && Clock::now() >= *moment - kEarly) {
+      seam_.waitForRetrace(schedule.retraces, screen_, *moment + kLate);
     }
-    if (seam_.take(screen_)) {
+    if (seam_.take(screen_, Clock::now() + kEarly)) {
       // The machine may have run ahead of the clock by a moment: the monitor shows the picture
       // when its retrace starts.
       if (screen_.due) std::this_thread::sleep_until(*screen_.due);

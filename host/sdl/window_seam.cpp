@@ -22,22 +22,30 @@ void WindowSeam::ended() {
   if (wake_) wake_();
 }
 
-void WindowSeam::retrace(std::int64_t index, const pc::Monitor& monitor) {
-  const pc::MonitorPicture& picture = monitor.picture();
+void WindowSeam::publish(std::int64_t index, const pc::MonitorPicture& picture) {
   // Only a changed picture is passed on: the game redraws every second retrace, the text screen
   // changes with a line or the cursor's blink.
-  const bool changed = work_.serial == 0 || !picture.samePicture(work_.picture);
-  if (changed) {
-    work_.picture = picture;
-    if (timeline_) work_.due = timeline_->wallAt(pc::RetraceTiming::retraceStart(index));
-    ++work_.serial;
-  }
+  if (work_.serial > 0 && picture.samePicture(work_.picture)) return;
+  work_.picture = picture;
+  if (timeline_) work_.due = timeline_->wallAt(pc::RetraceTiming::retraceStart(index));
+  ++work_.serial;
+  std::lock_guard lock(mutex_);
+  shared_ = work_;
+}
+
+void WindowSeam::retraceAhead(std::int64_t index, const pc::Monitor& monitor) {
+  // The machine sleeps until the retrace and may well wake late: the picture waits ready.
+  publish(index, monitor.picture());
+  retraced_.notify_all();
+}
+
+void WindowSeam::retrace(std::int64_t index, const pc::Monitor& monitor) {
+  publish(index, monitor.picture());
   std::optional<Clock::time_point> next;
   if (timeline_) next = timeline_->wallAt(pc::RetraceTiming::retraceStart(index + 1));
   {
     std::lock_guard lock(mutex_);
-    if (changed) shared_ = work_;
-    schedule_ = {index + 1, next};
+    schedule_ = {index + 1, next, std::nullopt};
   }
   retraced_.notify_all();
   if (wakeAsked_.exchange(false) && wake_) wake_();
@@ -58,19 +66,24 @@ bool WindowSeam::hasEnded() const {
   return ended_;
 }
 
-WindowSeam::Schedule WindowSeam::schedule() const {
+WindowSeam::Schedule WindowSeam::schedule(const ShownScreen& shown) const {
   std::lock_guard lock(mutex_);
-  return schedule_;
+  Schedule schedule = schedule_;
+  if (shared_.serial != shown.serial) schedule.pending = shared_.due;
+  return schedule;
 }
 
-void WindowSeam::waitForRetrace(std::int64_t seen, Clock::time_point until) const {
+void WindowSeam::waitForRetrace(std::int64_t seen, const ShownScreen& shown,
+                                Clock::time_point until) const {
   std::unique_lock lock(mutex_);
-  retraced_.wait_until(lock, until, [&] { return schedule_.retraces > seen || ended_; });
+  retraced_.wait_until(lock, until, [&] {
+    return schedule_.retraces > seen || shared_.serial != shown.serial || ended_;
+  });
 }
 
-bool WindowSeam::take(ShownScreen& out) const {
+bool WindowSeam::take(ShownScreen& out, Clock::time_point upTo) const {
   std::lock_guard lock(mutex_);
-  if (shared_.serial == out.serial) return false;
+  if (shared_.serial == out.serial || (shared_.due && *shared_.due > upTo)) return false;
   out = shared_;
   return true;
 }

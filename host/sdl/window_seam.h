@@ -42,6 +42,7 @@ class WindowSeam final : public pc::HostSeam {
   // The program starts: its clock tells the wall-clock moment of each retrace.
   void started(const pc::Timeline& timeline);
   void ended();
+  void retraceAhead(std::int64_t index, const pc::Monitor& monitor) override;
   void retrace(std::int64_t index, const pc::Monitor& monitor) override;
   void speaker(pc::Nanos time, std::uint16_t hz) override;
 
@@ -55,18 +56,25 @@ class WindowSeam final : public pc::HostSeam {
   struct Schedule {
     std::int64_t retraces = 0;              // how many have started
     std::optional<Clock::time_point> next;  // when the next one starts, once one has
+    // When a picture newer than the one shown is due, if there is one.
+    std::optional<Clock::time_point> pending;
   };
-  Schedule schedule() const;
-  // Returns once more than `seen` retraces have started, or at `until`.
-  void waitForRetrace(std::int64_t seen, Clock::time_point until) const;
+  Schedule schedule(const ShownScreen& shown) const;
+  // Returns once more than `seen` retraces have started, or the picture of the next is ready
+  // (one newer than `shown`), or at `until`.
+  void waitForRetrace(std::int64_t seen, const ShownScreen& shown, Clock::time_point until) const;
   void askToWake() { wakeAsked_ = true; }
-  // Copies the shown screen into `out` if it changed since `out` was taken.
-  bool take(ShownScreen& out) const;
+  // Copies the shown screen into `out` if it changed since `out` was taken and is due by `upTo`
+  // (a picture made ready ahead of its retrace is not, until then).
+  bool take(ShownScreen& out, Clock::time_point upTo) const;
 
  private:
   std::function<void()> wake_;
   std::atomic<SpeakerSink*> speaker_{nullptr};
   const pc::Timeline* timeline_ = nullptr;
+  // Passes the picture on if it changed; the monitor shows it at the start of retrace `index`.
+  void publish(std::int64_t index, const pc::MonitorPicture& picture);
+
   ShownScreen work_;  // the machine thread's copy
   std::atomic<bool> wakeAsked_{false};
 

@@ -22,7 +22,7 @@ class SeamTest : public ::testing::Test {
   // Retrace `index` starts; whether the window takes a new picture then.
   bool shownAt(std::int64_t index) {
     retrace(index);
-    return seam_.take(shown_);
+    return seam_.take(shown_, WindowSeam::Clock::time_point::max());
   }
   int woken_ = 0;
   Tones tones_;
@@ -49,7 +49,7 @@ TEST_F(SeamTest, OnlyAChangedPictureIsPassedOn) {
   EXPECT_EQ(shown_.picture.mode, pc::MonitorPicture::Mode::Graphics);
   // Drawn between two retraces: nothing is shown until the next one starts.
   vga_->window[100] = 4;
-  EXPECT_FALSE(seam_.take(shown_));
+  EXPECT_FALSE(seam_.take(shown_, WindowSeam::Clock::time_point::max()));
   ASSERT_TRUE(shownAt(18));
   EXPECT_EQ(shown_.picture.pixels[100], 4);
   EXPECT_FALSE(shownAt(19));  // the same picture again
@@ -63,18 +63,43 @@ TEST_F(SeamTest, OnlyAChangedPictureIsPassedOn) {
 }
 
 TEST_F(SeamTest, ScheduleTellsWhenTheNextRetraceStarts) {
-  EXPECT_EQ(seam_.schedule().retraces, 0);
-  EXPECT_FALSE(seam_.schedule().next);  // nothing is known before the first retrace
+  EXPECT_EQ(seam_.schedule(shown_).retraces, 0);
+  EXPECT_FALSE(seam_.schedule(shown_).next);  // nothing is known before the first retrace
   const pc::Timeline timeline(pc::Pacing::Real);
   seam_.started(timeline);
   EXPECT_EQ(seam_.waitForStart(), timeline.wallAt(0));
   retrace(7);
-  const WindowSeam::Schedule schedule = seam_.schedule();
+  const WindowSeam::Schedule schedule = seam_.schedule(shown_);
   EXPECT_EQ(schedule.retraces, 8);
   ASSERT_TRUE(schedule.next);
   EXPECT_EQ(*schedule.next, timeline.wallAt(pc::RetraceTiming::retraceStart(8)));
   // A retrace already started: the wait is over at once, whatever its deadline.
-  seam_.waitForRetrace(7, WindowSeam::Clock::time_point::max());
+  seam_.waitForRetrace(7, shown_, WindowSeam::Clock::time_point::max());
+}
+
+TEST_F(SeamTest, PictureMadeReadyAheadIsTakenFromItsRetracesMoment) {
+  const pc::Timeline timeline(pc::Pacing::Real);
+  seam_.started(timeline);
+  graphics_ = true;
+  ASSERT_TRUE(shownAt(4));
+  const auto due = timeline.wallAt(pc::RetraceTiming::retraceStart(5));
+  vga_->window[0] = 3;  // drawn, and the machine goes idle until retrace 5
+  monitor_.retraceStarts(5);
+  seam_.retraceAhead(5, monitor_);
+  EXPECT_FALSE(seam_.take(shown_, due - std::chrono::microseconds(1)));
+  // The window waiting for retrace 5 need not wait for the machine to get there.
+  seam_.waitForRetrace(5, shown_, WindowSeam::Clock::time_point::max());
+  ASSERT_TRUE(seam_.take(shown_, due));
+  EXPECT_EQ(shown_.picture.pixels[0], 3);
+  EXPECT_EQ(shown_.due, due);
+  EXPECT_FALSE(shownAt(5));  // as it was made ready: nothing new
+  // An event woke the machine and it drew before the retrace: the retrace's own picture counts.
+  vga_->window[0] = 4;
+  monitor_.retraceStarts(7);
+  seam_.retraceAhead(7, monitor_);
+  vga_->window[0] = 5;
+  ASSERT_TRUE(shownAt(7));
+  EXPECT_EQ(shown_.picture.pixels[0], 5);
 }
 
 TEST_F(SeamTest, WakesTheWindowOnceAtTheRetraceAfterItAsked) {
@@ -94,7 +119,7 @@ TEST_F(SeamTest, TheEndWakesTheWindowAndEndsItsWaits) {
   EXPECT_TRUE(seam_.hasEnded());
   EXPECT_EQ(woken_, 1);
   EXPECT_FALSE(seam_.waitForStart());  // it never started
-  seam_.waitForRetrace(0, WindowSeam::Clock::time_point::max());
+  seam_.waitForRetrace(0, shown_, WindowSeam::Clock::time_point::max());
 }
 
 TEST_F(SeamTest, SpeakerGoesToTheSoundOnceThereIsOne) {
