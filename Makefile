@@ -15,7 +15,7 @@ WEB_PKGS   := emscripten node-acorn
 FUZZ_PKGS  := clang libclang-rt-14-dev
 LINT_PKGS  := clang-tidy-14 cppcheck
 
-.PHONY: play test test-sanitize build deps test-deps bench format clean web web-deps test-web fuzz-smoke lint
+.PHONY: play test test-sanitize build deps test-deps bench bench-window format clean web web-deps test-web fuzz-smoke lint
 
 play: deps build
 	./$(BUILD)/splitshot $(ARGS)
@@ -80,6 +80,10 @@ lint: deps
 
 bench: build
 	for b in $$(find $(BUILD) -name "*_bench" -type f -perm -u+x); do $$b; done
+
+# The window's start-up and frame pacing on a virtual display: 5 runs of 30 s (about 3 minutes).
+bench-window: build test-deps
+	tests/window/window_bench.sh $(BUILD)/splitshot
 
 deps:
 	@./.ci/install-packages $(BUILD_PKGS)
