@@ -30,7 +30,7 @@ std::optional<ExitProc> Machine::takeExitProc() {
 }
 
 std::string_view Machine::lineInputLeft() const {
-  return std::string_view(config_.lineInputText).substr(lineInputPos_);
+  return std::string_view{config_.lineInputText}.substr(lineInputPos_);
 }
 
 void Machine::takeLineInput(std::size_t count) {

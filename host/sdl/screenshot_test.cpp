@@ -15,14 +15,11 @@ namespace fs = std::filesystem;
 
 class ScreenshotTest : public ::testing::Test {
  protected:
-  ScreenshotTest() {
-    folder_ = fs::temp_directory_path() /
-              ("splitshot_shot_" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+  void SetUp() override {
     fs::remove_all(folder_);
     fs::create_directories(folder_);
   }
-  ~ScreenshotTest() override { fs::remove_all(folder_); }
+  void TearDown() override { fs::remove_all(folder_); }
 
   // Saves the picture and reads the file back; every pixel of the shot must be the picture's
   // pixel under it, in blocks of `bx` x `by`, with the picture's colours.
@@ -44,7 +41,10 @@ class ScreenshotTest : public ::testing::Test {
     for (int i = 0; i < 256; ++i) EXPECT_EQ(image->palette[i], picture.palette[i]) << i;
   }
 
-  fs::path folder_;
+  const fs::path folder_ =
+      fs::temp_directory_path() /
+      ("splitshot_shot_" +
+       std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
 };
 
 TEST_F(ScreenshotTest, TextScreenIsTheVgaCellInBlocksOfThreeByFour) {
