@@ -1,6 +1,7 @@
 #include "platform/machine.h"
 
 #include <algorithm>
+#include <cfenv>
 #include <thread>
 
 namespace pc {
@@ -16,7 +17,9 @@ constexpr Nanos kSleepSlack = 2'000'000;
 }  // namespace
 
 Machine::Machine(MachineConfig config, HostSeam* host)
-    : config_(std::move(config)), host_(host ? host : &defaultHost_), timeline_(config_.pacing) {
+    : config_(std::move(config)),
+      host_(host ? host : &defaultHost_),
+      timeline_(config_.pacing) {
   keyboard_.vector9 = &BiosKeyboardInterrupt;
 }
 
@@ -30,7 +33,8 @@ std::optional<ExitProc> Machine::takeExitProc() {
 }
 
 std::string_view Machine::lineInputLeft() const {
-  return std::string_view{config_.lineInputText}.substr(lineInputPos_);
+  const std::string_view text = config_.lineInputText;
+  return text.substr(lineInputPos_);
 }
 
 void Machine::takeLineInput(std::size_t count) {
@@ -149,8 +153,9 @@ void Machine::advanceTo(Nanos target) {
     } else if (real && step > timeline_.now()) {
       std::unique_lock lock(eventsMutex_);
       const std::size_t queued = events_.size();
-      eventsChanged_.wait_until(lock, timeline_.wallAt(step),
-                                [&] { return stopRequested_ || events_.size() != queued; });
+      eventsChanged_.wait_until(lock, timeline_.wallAt(step), [&] {
+        return stopRequested_ || events_.size() != queued;
+      });
       if (stopRequested_ || events_.size() != queued) {
         // Woken early: go on from the wall clock's time, not beyond the step.
         lock.unlock();
@@ -198,8 +203,9 @@ bool Machine::waitFor(const std::function<bool()>& ready) {
     const auto next = nextEventTime();
     if (next) {
       advanceTo(std::max(*next, timeline_.now()));
-    } else if (config_.liveInput && timeline_.pacing() == Pacing::Real) {
-      // Keep the display running while waiting for the host.
+    } else if (config_.liveInput) {
+      // Keep the display running while waiting for the host: in simulated time a host that
+      // drives the machine retrace by retrace (the libretro core) supplies the input between two.
       advanceTo(RetraceTiming::retraceStart(nextRetrace_));
     } else {
       return false;  // no source can supply what is awaited
@@ -207,18 +213,19 @@ bool Machine::waitFor(const std::function<bool()>& ready) {
   }
 }
 
-Machine& CurrentMachine() {
-  return *current;
-}
-bool HasCurrentMachine() {
-  return current != nullptr;
-}
+Machine& CurrentMachine() { return *current; }
+bool HasCurrentMachine() { return current != nullptr; }
 
-MachineScope::MachineScope(Machine& machine) : previous_(current) {
+// The coprocessor starts rounding to nearest, ties to even, and the program never changes that;
+// its rounding (rintl) relies on the host thread doing the same.
+MachineScope::MachineScope(Machine& machine)
+    : previous_(current), previousRounding_(std::fegetround()) {
   current = &machine;
+  if (previousRounding_ != FE_TONEAREST) std::fesetround(FE_TONEAREST);
 }
 MachineScope::~MachineScope() {
   current = previous_;
+  if (previousRounding_ != FE_TONEAREST) std::fesetround(previousRounding_);
 }
 
 }  // namespace pc

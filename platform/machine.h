@@ -80,9 +80,9 @@ struct MachineConfig {
   enum class LineInput { Keyboard, Text };
   LineInput lineInput = LineInput::Text;
   std::string lineInputText;
-  // Whether host events can arrive while the program runs (a window), or all of them are queued
-  // before it starts (headless). Without live input a wait for a key that no queued event can
-  // supply goes on at once.
+  // Whether host events can arrive while the program runs (a window, the libretro core), or all
+  // of them are queued before it starts (headless). Without live input a wait for a key that no
+  // queued event can supply goes on at once; with it the wait lets retraces pass.
   bool liveInput = false;
   // A played-back run: the game-over and level-complete waits go on at once.
   bool continueWaits = false;
@@ -168,7 +168,7 @@ class Machine {
   SleepFunction sleep_;
   std::mutex eventsMutex_;
   std::condition_variable eventsChanged_;
-  std::deque<HostEvent> events_;             // in time order
+  std::deque<HostEvent> events_;  // in time order
   std::atomic<std::size_t> queuedCount_{0};  // events_.size(), readable without the lock
   std::atomic<bool> stopRequested_{false};
   std::atomic<int> stopExitCode_{0};
@@ -199,6 +199,7 @@ class MachineScope {
 
  private:
   Machine* previous_;
+  int previousRounding_;
 };
 
 }  // namespace pc

@@ -1,12 +1,14 @@
 #include "platform/machine.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,11 +115,11 @@ TEST(DefaultPalette, StandardBiosColours) {
     DacColor colour;
   };
   const Case cases[] = {
-      {0, {0, 0, 0}},    {5, {42, 0, 42}},    {6, {42, 21, 0}},   {15, {63, 63, 63}},
-      {16, {0, 0, 0}},   {23, {24, 24, 24}},  {31, {63, 63, 63}}, {32, {0, 0, 63}},
-      {36, {63, 0, 63}}, {40, {63, 0, 0}},    {44, {63, 63, 0}},  {48, {0, 63, 0}},
-      {52, {0, 63, 63}}, {55, {0, 16, 63}},   {56, {31, 31, 63}}, {104, {0, 0, 28}},
-      {176, {0, 0, 16}}, {247, {11, 12, 16}}, {248, {0, 0, 0}},   {255, {0, 0, 0}}};
+      {0, {0, 0, 0}},       {5, {42, 0, 42}},    {6, {42, 21, 0}},    {15, {63, 63, 63}},
+      {16, {0, 0, 0}},      {23, {24, 24, 24}},  {31, {63, 63, 63}},  {32, {0, 0, 63}},
+      {36, {63, 0, 63}},    {40, {63, 0, 0}},    {44, {63, 63, 0}},   {48, {0, 63, 0}},
+      {52, {0, 63, 63}},    {55, {0, 16, 63}},   {56, {31, 31, 63}},  {104, {0, 0, 28}},
+      {176, {0, 0, 16}},    {247, {11, 12, 16}}, {248, {0, 0, 0}},    {255, {0, 0, 0}}};
   for (const Case& c : cases) EXPECT_EQ(p[c.index], c.colour) << "colour " << c.index;
   EXPECT_EQ(DacTo8Bit(63), 255);
   EXPECT_EQ(DacTo8Bit(42), 170);
@@ -204,6 +206,31 @@ TEST(BiosKeyboard, WaitForAKeyNoSourceCanSupplyGoesOnAtOnce) {
   tm.machine.pushEvent({3'000'000'000, HostEvent::Kind::ScanCode, 0x1C, true});
   WaitKeyWaiting();
   EXPECT_EQ(tm.machine.now(), 3'000'000'000);
+  EXPECT_TRUE(KeyPressed());
+}
+
+// A host that drives the machine retrace by retrace and types Enter at one of them.
+class KeyAtRetrace final : public HostSeam {
+ public:
+  explicit KeyAtRetrace(std::int64_t at) : at_(at) {}
+  void retrace(std::int64_t index, const Monitor&) override {
+    seen = index;
+    if (index == at_) CurrentMachine().pushEvent({-1, HostEvent::Kind::ScanCode, 0x1C, true});
+  }
+  std::int64_t seen = -1;
+
+ private:
+  std::int64_t at_;
+};
+
+TEST(BiosKeyboard, LiveInputInSimulatedTimeWaitsRetraceByRetrace) {
+  MachineConfig config;
+  config.liveInput = true;
+  KeyAtRetrace host(40);
+  TestMachine tm(config, &host);
+  WaitKeyWaiting();
+  EXPECT_EQ(host.seen, 40);
+  EXPECT_EQ(tm.machine.now(), RetraceTiming::retraceStart(40));
   EXPECT_TRUE(KeyPressed());
 }
 
@@ -318,20 +345,48 @@ class Files : public ::testing::Test {
   MachineConfig config;
 };
 
+// While it lives, the process can open no more files: its limit is the lowest free handle.
+class NoHandleLeft {
+ public:
+  NoHandleLeft() {
+    const int lowestFree = ::dup(0);
+    rlimit lowered{};
+    if (lowestFree < 0 || ::close(lowestFree) != 0 || ::getrlimit(RLIMIT_NOFILE, &saved_) != 0) {
+      ADD_FAILURE() << "cannot find the lowest free handle";
+      return;
+    }
+    lowered = saved_;
+    lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
+    if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0) ADD_FAILURE() << "cannot lower the limit";
+  }
+  ~NoHandleLeft() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+  NoHandleLeft(const NoHandleLeft&) = delete;
+  NoHandleLeft& operator=(const NoHandleLeft&) = delete;
+
+ private:
+  rlimit saved_{};
+};
+
 TEST_F(Files, OpenResults) {
   TestMachine tm(config);
   struct Case {
     const char* name;
     int result;
+    bool noHandleLeft = false;
   };
-  const Case cases[] = {{"data", 0},     {"DATA", 0},         {"mixedcase", 0}, {"missing", 2},
-                        {"nodir\\x", 3}, {"sub", 5},          {"locked", 5},    {"..\\data", 3},
-                        {"C:data", 3},   {"sub\\missing", 2}, {"", 2},          {"\\data", 3}};
+  const Case cases[] = {{"data", 0},      {"DATA", 0},         {"mixedcase", 0}, {"missing", 2},
+                        {"nodir\\x", 3},  {"sub", 5},          {"locked", 5},    {"..\\data", 3},
+                        {"C:data", 3},    {"sub\\missing", 2}, {"", 2},          {"\\data", 3},
+                        {"data", 4, true}};  // too many open files
   for (const Case& c : cases) {
     File f;
     Assign(f, c.name);
-    Reset(f, 1);
-    EXPECT_EQ(IOResult(), c.result) << c.name;
+    {
+      std::optional<NoHandleLeft> limit;
+      if (c.noHandleLeft) limit.emplace();
+      Reset(f, 1);
+    }
+    EXPECT_EQ(IOResult(), c.result) << c.name << (c.noHandleLeft ? " with no handle left" : "");
     EXPECT_EQ(IOResult(), 0) << "reading the result clears it";
   }
 }
@@ -361,18 +416,8 @@ TEST_F(Files, FailuresStopTheProgram) {
   char buffer[32];
   const Case cases[] = {
       {"short read", [&](File& f) { BlockRead(f, buffer, 11); }, 100},
-      {"size of a closed file",
-       [&](File& f) {
-         Close(f);
-         FileSize(f);
-       },
-       103},
-      {"close twice",
-       [&](File& f) {
-         Close(f);
-         Close(f);
-       },
-       103},
+      {"size of a closed file", [&](File& f) { Close(f); FileSize(f); }, 103},
+      {"close twice", [&](File& f) { Close(f); Close(f); }, 103},
   };
   for (const Case& c : cases) {
     File f;
@@ -388,12 +433,8 @@ TEST_F(Files, FailuresStopTheProgram) {
 // ---- Run-time ---------------------------------------------------------------------------------
 
 std::vector<int> exitOrder;
-void FirstExitProc() {
-  exitOrder.push_back(1);
-}
-void SecondExitProc() {
-  exitOrder.push_back(2);
-}
+void FirstExitProc() { exitOrder.push_back(1); }
+void SecondExitProc() { exitOrder.push_back(2); }
 
 TEST(Runtime, RunErrorRunsExitProcsThenWritesItsLine) {
   TestMachine tm;
@@ -460,8 +501,7 @@ TEST(RealPacing, WaitsFollowTheWallClockBySleeping) {
     WaitRetraceBit(true);
     WaitRetraceBit(false);
   }
-  const double wall =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   const double cpu = ThreadCpuSeconds() - cpuStart;
   EXPECT_GE(wall, 0.18);
   EXPECT_LT(cpu, wall * 0.25) << "the waits must sleep, not spin";

@@ -41,7 +41,7 @@ bool Fail(std::string* error, std::string message) {
 
 bool WriteIndexedPng(const std::filesystem::path& file, int width, int height,
                      std::span<const std::uint8_t> pixels, const RgbPalette& rgb, int scaleX,
-                     int scaleY, std::string* error) {
+                     int scaleY, std::string* error, std::optional<std::uint8_t> transparent) {
   if (width < 1 || height < 1) return Fail(error, "the image has no pixels");
   if (scaleX < 1 || scaleY < 1) return Fail(error, "the scale must be 1 or more");
   if (pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
@@ -89,6 +89,12 @@ bool WriteIndexedPng(const std::filesystem::path& file, int width, int height,
   std::vector<std::uint8_t> png(std::begin(kSignature), std::end(kSignature));
   PutChunk(png, "IHDR", ihdr);
   PutChunk(png, "PLTE", plte);
+  if (transparent) {
+    // The alpha of the entries up to the transparent one; those after it are opaque.
+    std::vector<std::uint8_t> trns(*transparent + std::size_t{1}, 255);
+    trns.back() = 0;
+    PutChunk(png, "tRNS", trns);
+  }
   PutChunk(png, "IDAT", packed);
   PutChunk(png, "IEND", {});
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -16,9 +17,11 @@ using RgbPalette = std::array<Rgb, 256>;
 // Writes `pixels` (width x height palette indices, row by row) as a PNG of colour type 3 with all
 // 256 palette entries, each pixel repeated scaleX times across and scaleY times down. Returns
 // false and, when `error` is given, says why, if the arguments do not describe an image or the
-// file cannot be written.
+// file cannot be written. Pixels of the `transparent` index, when one is given, are see-through
+// (icons); every other index is opaque.
 bool WriteIndexedPng(const std::filesystem::path& file, int width, int height,
                      std::span<const std::uint8_t> pixels, const RgbPalette& rgb, int scaleX = 1,
-                     int scaleY = 1, std::string* error = nullptr);
+                     int scaleY = 1, std::string* error = nullptr,
+                     std::optional<std::uint8_t> transparent = std::nullopt);
 
 }  // namespace png

@@ -129,6 +129,21 @@ TEST(WriteIndexedPng, DecodesToThePixelsScaled) {
   }
 }
 
+TEST(WriteIndexedPng, MakesOnlyTheTransparentIndexSeeThrough) {
+  const std::vector<std::uint8_t> pixels = {0, 3, 255};
+  for (const int transparent : {0, 3, 255}) {
+    SCOPED_TRACE("transparent " + std::to_string(transparent));
+    const auto file = TempFile("transparent");
+    ASSERT_TRUE(WriteIndexedPng(file, 3, 1, pixels, Ramp(), 1, 1, nullptr,
+                                static_cast<std::uint8_t>(transparent)));
+    Decoded d = Decode(file);
+    EXPECT_EQ(d.chunkOrder, (std::vector<std::string>{"IHDR", "PLTE", "tRNS", "IDAT", "IEND"}));
+    std::vector<std::uint8_t> alpha(transparent + 1, 255);
+    alpha.back() = 0;
+    EXPECT_EQ(d.chunks["tRNS"], alpha);
+  }
+}
+
 TEST(WriteIndexedPng, RefusesWhatIsNotAnImage) {
   const std::vector<std::uint8_t> six(6, 1);
   struct Bad {

@@ -119,7 +119,7 @@ bool ReadFrame(json::Reader& r, FrameLine& frame) {
       }
       bool v = false;
       if (r.peek() != json::Kind::Bool || !r.readBool(v)) {
-        return r.fail("\"" + std::string(key) + "\" must be true or false");
+        return r.fail(std::string("\"").append(key).append("\" must be true or false"));
       }
       frame.inputs[input - kInputNames.begin()] = v;
     }
@@ -141,7 +141,7 @@ bool ReadEnd(json::Reader& r, EndLine& end) {
     } else if (key == "error" || key == "exit") {
       std::int64_t v = 0;
       if (!r.tryInteger(v, INT32_MIN, INT32_MAX)) {
-        return r.fail("\"" + std::string(key) + "\" must be a whole number");
+        return r.fail(std::string("\"").append(key).append("\" must be a whole number"));
       }
       (key == "error" ? end.error : end.exit) = static_cast<int>(v);
     } else if (!r.skipValue()) {

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "host/sdl/audio.h"
+#include "host/sdl/controller.h"
 #include "host/sdl/input.h"
 #include "host/sdl/machine_link.h"
 #include "host/sdl/quiet_stderr.h"
@@ -139,7 +140,8 @@ class EventLoop {
         link_(link),
         seam_(seam),
         folder_(options.screenshots.value_or(".")),
-        input_([&link](const pc::HostEvent& event) { link.push(event); }) {}
+        input_([&link](const pc::HostEvent& event) { link.push(event); }),
+        controllers_([this](const std::set<int>& usages) { input_.padHeld(usages, NowNs()); }) {}
 
   void run(WindowStats& stats);
 
@@ -152,6 +154,7 @@ class EventLoop {
   WindowSeam& seam_;
   std::filesystem::path folder_;
   Input input_;
+  Controllers controllers_;
   ShownScreen screen_;
 };
 
@@ -222,6 +225,7 @@ bool EventLoop::handle(const SDL_Event& event) {
     default:
       break;
   }
+  controllers_.handle(event);
   switch (input_.handle(event, NowNs())) {
     case Input::Action::ToggleFullscreen:
       video_.toggleFullscreen();

@@ -42,7 +42,17 @@ export SDL_AUDIODRIVER=dummy  # the sound is made as for a device, and thrown aw
 export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "$0")")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
 
-(cd "$work" && exec "$splitshot" --scale 3 >"$work/out" 2>"$work/err") &
+# A virtual game controller inside the program (tests/window/virtual_pad.cpp), played through a
+# FIFO, when the test is given the library.
+pad_lib=${SPLITSHOT_VIRTUAL_PAD_LIB:-}
+if [ -n "$pad_lib" ]; then
+  mkfifo "$work/pad"
+  exec 4<>"$work/pad"  # open both ways: neither side waits for the other
+  export SPLITSHOT_VIRTUAL_PAD="$work/pad"
+  export ASAN_OPTIONS="$ASAN_OPTIONS:verify_asan_link_order=0"
+fi
+(cd "$work" && LD_PRELOAD="$pad_lib${LD_PRELOAD:+:$LD_PRELOAD}" exec "$splitshot" --scale 3 \
+  >"$work/out" 2>"$work/err") &
 game=$!
 
 win=""
@@ -146,6 +156,40 @@ for _ in $(seq 40); do [ -s "$work/splitshot-0001.png" ] && grep -q screenshot "
 [ "$(identify -format '%w %h %r' "$work/splitshot-0001.png")" = "1600 1200 PseudoClass sRGB " ] ||
   fail "the screenshot is not an indexed 1600 x 1200 picture: $(identify "$work/splitshot-0001.png")"
 
+# The controller, plugged in while the game runs: the D-pad moves the player, A fires.
+pad=""
+if [ -n "$pad_lib" ]; then
+  pad() { echo "$*" >&4; }
+  pad_hold() {  # SDL_CONTROLLER_BUTTON_*, seconds
+    pad button "$1" 1
+    sleep "$2"
+    pad button "$1" 0
+  }
+  pad plug
+  sleep 0.3
+  shot_player pad0
+  p0=$(player_x pad0)
+  pad_hold 14 0.5  # D-pad right
+  shot_player pad1
+  p1=$(player_x pad1)
+  (( p1 > p0 + 30 )) || fail "the controller's D-pad right did not move the player (from $p0 to $p1)"
+  pad_hold 13 0.5  # D-pad left
+  shot_player pad2
+  x2=$(player_x pad2)
+  (( x2 < p1 - 30 )) || fail "the controller's D-pad left did not move the player (from $p1 to $x2)"
+  before=$(awk -v a="$(column pad2)" 'BEGIN { print a + 0.002 }')
+  pad_hold 0 0.1  # A
+  fired=""
+  for _ in $(seq 10); do
+    shot_player padfire
+    if more "$(column padfire)" "$before"; then fired=yes; break; fi
+    sleep 0.03
+  done
+  [ -n "$fired" ] || fail "the controller's A fired no harpoon"
+  pad unplug
+  pad=", controller"
+fi
+
 kill -0 "$game" 2>/dev/null || fail "splitshot ended before Esc"
 pressed=$(now)
 hold Escape 0.05
@@ -157,4 +201,5 @@ took=$((($(now) - pressed) / 1000000))
 # Under the sanitizers the leak check at exit alone takes a good part of a second.
 limit=${SPLITSHOT_ESC_LIMIT_MS:-1000}
 ((took < limit)) || fail "Esc took $took ms to end the program (limit $limit ms)"
-echo "PASS: text screen, play-field, moves, fire, screenshot, Esc ended it in $took ms"
+[ -n "$pad" ] || echo "note: no virtual controller library given; the controller was not tried"
+echo "PASS: text screen, play-field, moves, fire, screenshot$pad, Esc ended it in $took ms"
