@@ -169,17 +169,18 @@ void EventLoop::run(WindowStats& stats) {
   using Clock = WindowSeam::Clock;
   for (bool running = !seam_.hasEnded(); running;) {
     const WindowSeam::Schedule schedule = seam_.schedule(screen_);
-    // The next moment to present at: a picture made ready ahead, or the next retrace's start.
-    std::optional<Clock::time_point> moment = schedule.next;
-    if (schedule.pending && (!moment || *schedule.pending < *moment)) moment = schedule.pending;
     const Clock::time_point now = Clock::now();
-    const bool onTime = moment && now < *moment + kLate;
-    std::optional<Clock::time_point> wakeAt;
-    if (onTime) {
-      wakeAt = *moment - kEarly;
+    // The next moment to present at: the next retrace's start, unless it is long overdue, or a
+    // picture already there (made ready ahead, or not taken yet), whichever comes first.
+    std::optional<Clock::time_point> moment;
+    if (schedule.next && now < *schedule.next + kLate) {
+      moment = schedule.next;
     } else {
       seam_.askToWake();
     }
+    if (schedule.pending && (!moment || *schedule.pending < *moment)) moment = schedule.pending;
+    std::optional<Clock::time_point> wakeAt;
+    if (moment) wakeAt = *moment - kEarly;
     if (const auto due = input_.repeatDue()) {
       const Clock::time_point repeat{std::chrono::nanoseconds(*due)};
       wakeAt = wakeAt ? std::min(*wakeAt, repeat) : repeat;
@@ -196,7 +197,7 @@ void EventLoop::run(WindowStats& stats) {
     }
     input_.flush();
     input_.repeat(NowNs());
-    if (running && onTime && Clock::now() >= *moment - kEarly) {
+    if (running && moment && Clock::now() >= *moment - kEarly) {
       seam_.waitForRetrace(schedule.retraces, screen_, *moment + kLate);
     }
     if (seam_.take(screen_, Clock::now() + kEarly)) {

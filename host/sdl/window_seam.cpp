@@ -69,7 +69,7 @@ bool WindowSeam::hasEnded() const {
 WindowSeam::Schedule WindowSeam::schedule(const ShownScreen& shown) const {
   std::lock_guard lock(mutex_);
   Schedule schedule = schedule_;
-  if (shared_.serial != shown.serial) schedule.pending = shared_.due;
+  if (shared_.serial != shown.serial) schedule.pending = shared_.due.value_or(Clock::time_point{});
   return schedule;
 }
 

@@ -56,7 +56,7 @@ class WindowSeam final : public pc::HostSeam {
   struct Schedule {
     std::int64_t retraces = 0;              // how many have started
     std::optional<Clock::time_point> next;  // when the next one starts, once one has
-    // When a picture newer than the one shown is due, if there is one.
+    // When a picture newer than the one shown is due, if there is one (long ago: at once).
     std::optional<Clock::time_point> pending;
   };
   Schedule schedule(const ShownScreen& shown) const;
