@@ -158,8 +158,9 @@ class EventLoop {
   ShownScreen screen_;
 };
 
-// SDL's own wait counts whole milliseconds: it ends up to this much before the next retrace,
-// and the seam's wait, woken by the machine's thread directly, takes the rest.
+// SDL's own wait counts whole milliseconds: it ends up to this much before the moment to present
+// at; the rest is waited for precisely, on the seam (whose machine thread wakes this one
+// directly) and then for the moment itself.
 constexpr auto kEarly = std::chrono::milliseconds(1);
 // A retrace this late has not been missed by a moment: the machine is behind the wall clock or
 // stands still, and wakes the window's thread through SDL when it goes on.
