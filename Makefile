@@ -24,7 +24,7 @@ WERROR     := -DSPLITSHOT_WERROR=ON
 # libretro.h for the core; RetroArch, D-Bus and ImageMagick for its test in RetroArch itself.
 LIBRETRO_PKGS := retroarch-dev retroarch dbus imagemagick
 
-.PHONY: play test test-sanitize build configure deps test-deps bench format clean web web-deps test-web fuzz-smoke lint libretro
+.PHONY: play test test-sanitize build configure deps test-deps bench bench-window format clean web web-deps test-web fuzz-smoke lint libretro
 
 # Only the game and its data (the target splitshot), not the tests and benchmarks.
 play: configure
@@ -129,6 +129,10 @@ test-clang: deps test-deps
 
 bench: build
 	for b in $$(find $(BUILD) -name "*_bench" -type f -perm -u+x); do $$b; done
+
+# The window's start-up and frame pacing on a virtual display: 5 runs of 30 s (about 3 minutes).
+bench-window: build test-deps
+	tests/window/window_bench.sh $(BUILD)/splitshot
 
 deps:
 	@./.ci/install-packages $(BUILD_PKGS)

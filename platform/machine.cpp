@@ -156,6 +156,10 @@ void Machine::advanceTo(Nanos target) {
     // Stop at each retrace start on the way, so that the window is shown at that moment.
     const Nanos retrace = RetraceTiming::retraceStart(nextRetrace_);
     if (retrace <= step) step = std::max(retrace, timeline_.now());
+    if (real && step > timeline_.now() && step == retrace) {
+      monitor_.retraceStarts(nextRetrace_);
+      host_->retraceAhead(nextRetrace_, monitor_);
+    }
     if (real && step > timeline_.now() && sleep_) {
       auto queued = [this] {
         std::lock_guard lock(eventsMutex_);

@@ -48,6 +48,10 @@ class HostSeam {
   // Vertical retrace number `index` starts: the monitor shows `monitor.picture()` from now on
   // (drawn when first asked for, once for all who ask).
   virtual void retrace(std::int64_t /*index*/, const Monitor& /*monitor*/) {}
+  // Real pacing: the machine goes idle until retrace number `index` starts. Unless a host event
+  // comes first, the monitor will show `monitor.picture()` then: a backend can have it ready for
+  // that moment. retrace() comes all the same, with the picture as it turned out.
+  virtual void retraceAhead(std::int64_t /*index*/, const Monitor& /*monitor*/) {}
   // The speaker changed at machine time `time`: a tone of `hz` Hz, or off when hz is 0.
   virtual void speaker(Nanos /*time*/, std::uint16_t /*hz*/) {}
   // A line was written to the console (code page 437 bytes, without the line break).

@@ -11,7 +11,7 @@ bool HoldsEndScreen(const pc::ProgramEnd& end) {
 }
 
 void HoldEndScreen(Video& video, const WindowSeam& seam, ShownScreen& screen, int exitCode) {
-  if (seam.take(screen)) video.show(screen.picture);
+  if (seam.take(screen, WindowSeam::Clock::now())) video.show(screen.picture);
   video.setTitle("splitshot (ended with exit code " + std::to_string(exitCode) +
                  ": a key or a click closes the window)");
   // Keys and clicks made while the game still ran do not count.
