@@ -6,11 +6,6 @@ WindowSeam::WindowSeam(std::function<void()> wake) : wake_(std::move(wake)) {}
 
 void WindowSeam::started(const pc::Timeline& timeline) {
   timeline_ = &timeline;
-  {
-    std::lock_guard lock(mutex_);
-    epoch_ = timeline.wallAt(0);
-  }
-  retraced_.notify_all();
 }
 
 void WindowSeam::ended() {
@@ -64,12 +59,6 @@ void WindowSeam::retrace(std::int64_t index, const pc::Monitor& monitor) {
 
 void WindowSeam::speaker(pc::Nanos time, std::uint16_t hz) {
   if (SpeakerSink* sink = speaker_.load()) sink->tone(time, hz);
-}
-
-std::optional<WindowSeam::Clock::time_point> WindowSeam::waitForStart() const {
-  std::unique_lock lock(mutex_);
-  retraced_.wait(lock, [&] { return epoch_ || ended_; });
-  return epoch_;
 }
 
 bool WindowSeam::hasEnded() const {

@@ -52,9 +52,6 @@ class WindowSeam final : public pc::HostSeam {
   // ---- For the window's thread ----
   // Where the speaker's changes go from now on (before, they are not heard).
   void setSpeaker(SpeakerSink* speaker) { speaker_ = speaker; }
-  // Waits until the program has started or ended; the wall-clock moment of its machine time 0
-  // if it started.
-  std::optional<Clock::time_point> waitForStart() const;
   bool hasEnded() const;
   struct Schedule {
     std::int64_t retraces = 0;              // how many have started
@@ -85,7 +82,6 @@ class WindowSeam final : public pc::HostSeam {
   mutable std::condition_variable retraced_;
   ShownScreen shared_;
   Schedule schedule_;
-  std::optional<Clock::time_point> epoch_;
   bool ended_ = false;
 };
 

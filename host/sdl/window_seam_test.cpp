@@ -67,7 +67,6 @@ TEST_F(SeamTest, ScheduleTellsWhenTheNextRetraceStarts) {
   EXPECT_FALSE(seam_.schedule(shown_).next);  // nothing is known before the first retrace
   const pc::Timeline timeline(pc::Pacing::Real);
   seam_.started(timeline);
-  EXPECT_EQ(seam_.waitForStart(), timeline.wallAt(0));
   retrace(7);
   const WindowSeam::Schedule schedule = seam_.schedule(shown_);
   EXPECT_EQ(schedule.retraces, 8);
@@ -118,7 +117,6 @@ TEST_F(SeamTest, TheEndWakesTheWindowAndEndsItsWaits) {
   seam_.ended();
   EXPECT_TRUE(seam_.hasEnded());
   EXPECT_EQ(woken_, 1);
-  EXPECT_FALSE(seam_.waitForStart());  // it never started
   seam_.waitForRetrace(0, shown_, WindowSeam::Clock::time_point::max());
 }
 
