@@ -26,7 +26,7 @@ std::string TimesOfDay() {
 std::string Seeds() {
   std::string values = "Random seed (fixed for reproducible runs); ";
   values += kClock;
-  for (int seed = 1; seed <= 16; ++seed) values += "|" + std::to_string(seed);
+  for (int seed = 1; seed <= 16; ++seed) values.append("|").append(std::to_string(seed));
   return values;
 }
 
