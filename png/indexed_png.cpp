@@ -48,9 +48,9 @@ RgbPalette PaletteTo8Bit(const pc::Palette& palette) {
   return rgb;
 }
 
-bool WriteIndexedPng(const std::filesystem::path& file, int width, int height,
-                     std::span<const std::uint8_t> pixels, const RgbPalette& rgb, int scaleX,
-                     int scaleY, std::string* error) {
+bool EncodeIndexedPng(int width, int height, std::span<const std::uint8_t> pixels,
+                      const RgbPalette& rgb, int scaleX, int scaleY, std::vector<std::uint8_t>& png,
+                      std::string* error) {
   if (width < 1 || height < 1) return Fail(error, "the image has no pixels");
   if (scaleX < 1 || scaleY < 1) return Fail(error, "the scale must be 1 or more");
   if (pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
@@ -95,12 +95,19 @@ bool WriteIndexedPng(const std::filesystem::path& file, int width, int height,
   std::vector<std::uint8_t> plte;
   for (const Rgb& c : rgb) plte.insert(plte.end(), c.begin(), c.end());
 
-  std::vector<std::uint8_t> png(std::begin(kSignature), std::end(kSignature));
+  png.assign(std::begin(kSignature), std::end(kSignature));
   PutChunk(png, "IHDR", ihdr);
   PutChunk(png, "PLTE", plte);
   PutChunk(png, "IDAT", packed);
   PutChunk(png, "IEND", {});
+  return true;
+}
 
+bool WriteIndexedPng(const std::filesystem::path& file, int width, int height,
+                     std::span<const std::uint8_t> pixels, const RgbPalette& rgb, int scaleX,
+                     int scaleY, std::string* error) {
+  std::vector<std::uint8_t> png;
+  if (!EncodeIndexedPng(width, height, pixels, rgb, scaleX, scaleY, png, error)) return false;
   // C stdio rather than streams: the web page's download is smaller without them.
   std::FILE* out = std::fopen(file.c_str(), "wb");
   if (!out) return Fail(error, "cannot open " + file.string() + " for writing");

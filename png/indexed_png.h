@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/vga.h"
 
@@ -24,5 +25,10 @@ RgbPalette PaletteTo8Bit(const pc::Palette& palette);
 bool WriteIndexedPng(const std::filesystem::path& file, int width, int height,
                      std::span<const std::uint8_t> pixels, const RgbPalette& rgb, int scaleX = 1,
                      int scaleY = 1, std::string* error = nullptr);
+
+// The same file's bytes, for a writer of its own.
+bool EncodeIndexedPng(int width, int height, std::span<const std::uint8_t> pixels,
+                      const RgbPalette& rgb, int scaleX, int scaleY, std::vector<std::uint8_t>& png,
+                      std::string* error = nullptr);
 
 }  // namespace png

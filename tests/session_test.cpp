@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "tests/support/auto_player.h"
+#include "host/replay/line_reader.h"
 #include "host/replay/replay_file.h"
 #include "tests/png_reader.h"
 
@@ -191,30 +192,48 @@ TEST_F(SessionTest, WithoutCheckingTheTraceHoldsWhatTheRunProduced) {
   EXPECT_TRUE(ReadFile(file("trace.jsonl")) == ReadFile(recording));
 }
 
-TEST_F(SessionTest, AMalformedReplayIsRefusedBeforeTheGameStarts) {
+// A replay is read as the run goes: a bad header is refused before the game starts, a bad line
+// ends the run when the run reaches it, with exit code 2, and the trace keeps the frames before.
+TEST_F(SessionTest, AnInvalidLineEndsTheRunWhenItIsReached) {
   const std::string header = "{\"splitshot\":\"replay\",\"version\":1}\n";
   struct Bad {
     std::string text;
     std::string message;
+    int framesBefore;  // in the trace; -1: the run does not start
   };
   const Bad files[] = {
-      {"not json\n", "bad.jsonl: line 1: expected a JSON object"},
-      {header + "{\"frame\":2}\n{\"frame\":2}\n", "bad.jsonl: line 3: frame 2 is repeated"},
-      {header + "{\"frame\":5}\n{\"frame\":4}\n", "bad.jsonl: line 3: frame 4 comes after frame 5"},
+      {"not json\n", "bad.jsonl: line 1: expected a JSON object", -1},
+      {"{\"splitshot\":\"replay\",\"version\":9}\n", "bad.jsonl: line 1: unsupported \"version\"",
+       -1},
+      {"", "bad.jsonl: line 1: empty file", -1},
+      {header + "{\"frame\":2}\n{\"frame\":2}\n", "bad.jsonl: line 3: frame 2 is repeated", 2},
+      {header + "{\"frame\":5}\n{\"frame\":4}\n", "bad.jsonl: line 3: frame 4 comes after frame 5",
+       5},
       {header + "{\"frame\":1,\"state\":{\"stepSize\":\"7DCDCCCCCC4\"}}\n",
-       "bad.jsonl: line 2: stepSize: expected a Real as 12 hex digits"},
-      {header + "{\"frame\":1,\"clock\":[\"nothex!!\"]}\n", "bad.jsonl: line 2: \"clock\""},
-      {header + "{\"frame\":1,\"space\":\"yes\"}\n",
-       "bad.jsonl: line 2: \"space\" must be true or false"},
-      {"{\"splitshot\":\"replay\",\"version\":9}\n", "bad.jsonl: line 1: unsupported \"version\""},
+       "bad.jsonl: line 2: stepSize: expected a Real as 12 hex digits", 0},
+      {header + "{\"frame\":1,\"clock\":[\"nothex!!\"]}\n", "bad.jsonl: line 2: \"clock\"", 0},
+      {header + "{\"frame\":3}\n{\"frame\":7,\"space\":\"yes\"}\n",
+       "bad.jsonl: line 3: \"space\" must be true or false", 3},
+      {header + "{\"frame\":2}\n" + std::string(LineReader::kLongestLine + 1, ' ') + "\n",
+       "bad.jsonl: line 3: longer than 1 MiB", 2},
   };
   for (const Bad& b : files) {
-    SCOPED_TRACE(b.text);
+    SCOPED_TRACE(b.text.substr(0, 200));
     WriteFile(file("bad.jsonl"), b.text);
     fs::remove(file("trace.jsonl"));
     EXPECT_EQ(playBack(file("bad.jsonl"), file("trace.jsonl")), 2);
     EXPECT_NE(said_.find(b.message), std::string::npos) << said_;
-    EXPECT_FALSE(fs::exists(file("trace.jsonl"))) << "the run started";
+    if (b.framesBefore < 0) {
+      EXPECT_FALSE(fs::exists(file("trace.jsonl"))) << "the run started";
+      continue;
+    }
+    std::string error;
+    const auto trace = LoadReplay(file("trace.jsonl"), error);
+    ASSERT_TRUE(trace) << error;
+    EXPECT_EQ(trace->frames.size(), static_cast<std::size_t>(b.framesBefore));
+    ASSERT_TRUE(trace->end);
+    EXPECT_EQ(trace->end->kind, EndKind::Stopped);
+    EXPECT_EQ(trace->end->exit, 2);
   }
   EXPECT_EQ(playBack(file("missing.jsonl")), 2);
   EXPECT_NE(said_.find("cannot read"), std::string::npos) << said_;
@@ -288,8 +307,8 @@ TEST_F(SessionTest, TheScreenOfAFrameShowsItsSprites) {
   o.frames = 60;
   o.screens = {{20, file("f20.png")}, {60, file("f60.png")}, {61, file("f61.png")}};
   AutoPlayer player({true, true});
-  EXPECT_EQ(run(o, &player), 0);
-  // Frame 61 never ran.
+  // Frame 61 never ran: a screen that was asked for and not written fails the run.
+  EXPECT_EQ(run(o, &player), 2);
   EXPECT_FALSE(fs::exists(file("f61.png")));
   EXPECT_NE(said_.find("--screen-at 61: the run ended before that frame"), std::string::npos)
       << said_;
