@@ -1,4 +1,8 @@
 // splitshot: the game in a window, or headless for tests and replays.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -11,7 +15,25 @@
 #define SPLITSHOT_WINDOW 1
 #endif
 
+namespace {
+
+// A descriptor 0 to 2 that was closed when the program started would be the next file opened
+// (a recording would receive the console's lines and the messages): /dev/null takes its place.
+void OpenClosedStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  OpenClosedStandardStreams();
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   std::string error;
   const auto options = host::ParseOptions(args, error);

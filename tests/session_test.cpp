@@ -270,6 +270,58 @@ TEST_F(SessionTest, AHandWrittenScriptPlaysOnlyWhatItHolds) {
       << said_;
 }
 
+// Asks the machine to stop once its time passes `at`, as a window closed or a signal would.
+class StopFromOutside final : public pc::HostSeam {
+ public:
+  StopFromOutside(pc::Nanos at, int exitCode) : at_(at), exitCode_(exitCode) {}
+  void retrace(std::int64_t, const pc::Vga&) override {
+    if (asked_ || pc::CurrentMachine().now() < at_) return;
+    asked_ = true;
+    pc::CurrentMachine().requestStop(exitCode_);
+  }
+
+ private:
+  pc::Nanos at_;
+  int exitCode_;
+  bool asked_ = false;
+};
+
+// At the game-over and level-complete waits the game has decided its end: a stop from outside
+// there (the window closed: 0; SIGTERM: 143) writes that end, and the recording plays back.
+TEST_F(SessionTest, AStopAtTheLastWaitKeepsTheGamesOwnEnd) {
+  constexpr pc::Nanos kHour = 3'600'000'000'000;
+  struct Case {
+    bool play;  // the scripted player clears the level; nobody playing loses every life
+    int stopCode;
+    std::string end;
+  };
+  for (const Case& c : {Case{false, 0, "{\"end\":\"gameover\",\"exit\":0}"},
+                        Case{false, 143, "{\"end\":\"gameover\",\"exit\":0}"},
+                        Case{true, 130, "{\"end\":\"level\",\"exit\":0}"}}) {
+    SCOPED_TRACE(c.end + " stopped with " + std::to_string(c.stopCode));
+    Options o = Headless();
+    o.record = file("waited.jsonl");
+    // The wait waits for the keyboard: a key far ahead keeps it waiting while time passes, and
+    // the stop comes half-way there, long after the game's last frame.
+    StopFromOutside stopper(kHour / 2, c.stopCode);
+    AutoPlayer player({true, true});
+    Backend b;
+    b.echoConsole = false;
+    b.liveInput = true;
+    b.lineInput = pc::MachineConfig::LineInput::Keyboard;
+    b.seam = &stopper;
+    b.player = c.play ? &player : nullptr;
+    b.onStart = [&](pc::Machine& machine) {
+      machine.pushEvent({kHour, pc::HostEvent::Kind::ScanCode, 0x1E, true});
+    };
+    EXPECT_EQ(RunSession(o, b), c.stopCode);
+    const std::vector<std::string> lines = Lines(ReadFile(*o.record));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), c.end);
+    EXPECT_EQ(playBack(*o.record), 0) << said_;
+  }
+}
+
 TEST_F(SessionTest, ARunTimeStopEndsTheRecordingWithItsError) {
   Options o = Headless();
   o.record = file("error.jsonl");

@@ -5,7 +5,7 @@ namespace host {
 void MachineLink::attach(pc::Machine& machine) {
   std::lock_guard lock(mutex_);
   machine_ = &machine;
-  if (stopAsked_) machine.requestStop(0);
+  if (stopAsked_) machine.requestStop(stopCode_);
 }
 
 void MachineLink::detach() {
@@ -18,10 +18,11 @@ void MachineLink::push(const pc::HostEvent& event) {
   if (machine_) machine_->pushEvent(event);
 }
 
-void MachineLink::stop() {
+void MachineLink::stop(int exitCode) {
   std::lock_guard lock(mutex_);
   stopAsked_ = true;
-  if (machine_) machine_->requestStop(0);
+  stopCode_ = exitCode;
+  if (machine_) machine_->requestStop(exitCode);
 }
 
 }  // namespace host

@@ -16,12 +16,14 @@ class MachineLink {
   void detach();
 
   void push(const pc::HostEvent& event);
-  void stop();
+  // Stops the program with this exit code (0 for the window closed, 128 + a signal's number).
+  void stop(int exitCode);
 
  private:
   std::mutex mutex_;
   pc::Machine* machine_ = nullptr;
   bool stopAsked_ = false;
+  int stopCode_ = 0;
 };
 
 }  // namespace host

@@ -24,6 +24,7 @@
 #include "host/sdl/window_seam.h"
 #include "host/session.h"
 #include "host/speaker_synth.h"
+#include "host/stop_signals.h"
 
 namespace host {
 
@@ -131,6 +132,8 @@ int RunWindowed(const Options& options) {
   const bool started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
   quiet.end();
   SdlScope sdl;
+  // After SDL_Init, so that SDL's own handlers (a quit event) are called after ours.
+  const StopSignals signals;
   if (!started || !HasDisplay()) {
     std::fprintf(stderr,
                  "splitshot: no display to open a window on%s%s; --headless runs without one\n",
@@ -170,6 +173,7 @@ int RunWindowed(const Options& options) {
     backend.pacing = pc::Pacing::Real;
     backend.seam = &seam;
     backend.liveInput = true;
+    backend.stopSignal = StopSignals::caught();
     backend.onStart = [&](pc::Machine& machine) {
       seam.setTextScreen(&machine.textScreen());
       if (audio) audio->start(machine.timeline().wallAt(0));
@@ -197,11 +201,11 @@ int RunWindowed(const Options& options) {
       return true;
     }
     switch (event.type) {
-      case SDL_QUIT:  // the window closed, Ctrl+C or SIGTERM
-        link.stop();
+      case SDL_QUIT:  // the window closed (exit code 0), Ctrl+C or SIGTERM (130, 143)
+        link.stop(StopSignals::exitCode());
         return true;
       case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) link.stop();
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) link.stop(0);
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
             event.window.event == SDL_WINDOWEVENT_EXPOSED) {
           video->redraw();
@@ -229,10 +233,13 @@ int RunWindowed(const Options& options) {
   };
 
   for (bool running = true; running;) {
-    int timeout = -1;
+    // A signal may reach another thread, and SDL's quit event then waits for the next event:
+    // the loop looks at least every 100 ms.
+    if (*StopSignals::caught()) link.stop(StopSignals::exitCode());
+    int timeout = 100;
     if (const auto due = input.repeatDue()) {
       timeout =
-          static_cast<int>(std::clamp<std::int64_t>((*due - NowNs()) / 1'000'000 + 1, 0, 1000));
+          static_cast<int>(std::clamp<std::int64_t>((*due - NowNs()) / 1'000'000 + 1, 0, 100));
     }
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, timeout)) {
