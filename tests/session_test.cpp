@@ -270,6 +270,31 @@ TEST_F(SessionTest, AHandWrittenScriptPlaysOnlyWhatItHolds) {
       << said_;
 }
 
+// A recording cut at any byte of its last two lines (a kill, a full disk) is a replay of its
+// whole frames, and a cut line is passed over with a warning that names it. Every cut is read;
+// a play-back of the whole program takes a few milliseconds, so every byte of the end line and
+// every 37th of the last frame's line are played back.
+TEST_F(SessionTest, ARecordingCutAnywhereInItsLastTwoLinesPlaysBack) {
+  const std::string whole = ReadFile(recordGame(12));
+  const std::size_t endLine = whole.rfind('\n', whole.size() - 2) + 1;
+  const std::size_t lastFrame = whole.rfind('\n', endLine - 2) + 1;
+  for (std::size_t cut = lastFrame; cut < whole.size(); ++cut) {
+    const std::string text = whole.substr(0, cut);
+    // Whole lines: the cut is at a line end, or only the line end itself is missing.
+    const bool lineCut = whole[cut - 1] != '\n' && cut != endLine - 1 && cut != whole.size() - 1;
+    std::string error;
+    const auto replay = ParseReplay(text, error);
+    ASSERT_TRUE(replay) << "cut at byte " << cut << ": " << error;
+    ASSERT_EQ(replay->frames.size(), cut < endLine - 1 ? 11u : 12u) << "cut at byte " << cut;
+    ASSERT_EQ(!replay->warning.empty(), lineCut) << "cut at byte " << cut;
+    if (cut < endLine && (cut - lastFrame) % 37 != 0 && cut != endLine - 1) continue;
+    WriteFile(file("cut.jsonl"), text);
+    ASSERT_EQ(playBack(file("cut.jsonl")), 0) << "cut at byte " << cut << ": " << said_;
+    ASSERT_EQ(said_.find("cut.jsonl: line ") != std::string::npos, lineCut)
+        << "cut at byte " << cut << ": " << said_;
+  }
+}
+
 // Asks the machine to stop once its time passes `at`, as a window closed or a signal would.
 class StopFromOutside final : public pc::HostSeam {
  public:
