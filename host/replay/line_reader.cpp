@@ -6,8 +6,11 @@
 #include <zlib.h>
 
 #include <cerrno>
-#include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "host/files/file_errors.h"
 
@@ -15,82 +18,178 @@ namespace host {
 
 namespace {
 
-// Reads this much at a time; the buffer holds one more block beside the longest line.
-constexpr std::size_t kBlock = std::size_t{1} << 20;
+// Read this much at a time; before it, room for the longest line's start.
+constexpr std::size_t kBlock = std::size_t{1} << 18;
+constexpr std::size_t kRoom = LineReader::kLongestLine + 1;
+// Blocks inflated ahead of the reader.
+constexpr std::size_t kAhead = 4;
+
+LineReader::Block NewBlock() {
+  LineReader::Block b;
+  b.bytes.resize(kRoom + kBlock);
+  return b;
+}
 
 }  // namespace
 
-struct LineReader::Source {
-  gzFile file = nullptr;
-  struct stat info {};
-  std::filesystem::path name;
-  ~Source() {
-    // Only read: nothing its closing could report matters.
-    if (file) static_cast<void>(gzclose(file));
+// Where blocks come from: the file read as it is, or a thread that inflates it.
+class LineReader::Source {
+ public:
+  Source(int fd, const struct stat& info, std::filesystem::path name, bool gzip)
+      : fd_(fd), info_(info), name_(std::move(name)) {
+    if (!gzip) return;
+    gz_ = gzdopen(fd_, "rb");
+    fd_ = -1;  // the gzFile closes it
+    if (!gz_) return;
+    gzbuffer(gz_, 256 * 1024);
+    for (std::size_t i = 0; i < kAhead + 1; ++i) free_.push_back(NewBlock());
+    inflater_ = std::thread([this] { inflate(); });
   }
+  ~Source() {
+    if (inflater_.joinable()) {
+      {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+      }
+      changed_.notify_all();
+      inflater_.join();
+    }
+    // Only read: nothing closing could report matters.
+    if (gz_) static_cast<void>(gzclose(gz_));
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Source(const Source&) = delete;
+  Source& operator=(const Source&) = delete;
+
+  bool opened() const { return fd_ >= 0 || gz_; }
+  const struct stat& info() const { return info_; }
+
+  // Fills `into` with the next block; the block it held goes back to be filled again.
+  void next(Block& into) {
+    if (!gz_) {
+      if (into.bytes.empty()) into = NewBlock();
+      read(into);
+      return;
+    }
+    std::unique_lock lock(mutex_);
+    if (!into.bytes.empty()) free_.push_back(std::move(into));
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return !filled_.empty(); });
+    into = std::move(filled_.front());
+    filled_.pop_front();
+  }
+
+ private:
+  void read(Block& b) {
+    b.size = 0;
+    while (b.size < kBlock) {
+      const ssize_t got = ::read(fd_, b.bytes.data() + kRoom + b.size, kBlock - b.size);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) b.error = CannotOpenText("cannot read", name_, errno);
+      if (got <= 0) {
+        b.last = true;
+        return;
+      }
+      b.size += static_cast<std::size_t>(got);
+    }
+  }
+
+  void inflate() {
+    for (;;) {
+      Block b;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stop_ || !free_.empty(); });
+        if (stop_) return;
+        b = std::move(free_.back());
+        free_.pop_back();
+      }
+      b.size = 0;
+      b.last = false;
+      while (b.size < kBlock) {
+        const int got =
+            gzread(gz_, b.bytes.data() + kRoom + b.size, static_cast<unsigned>(kBlock - b.size));
+        if (got < 0) {
+          int code = 0;
+          const char* why = gzerror(gz_, &code);
+          b.error = code == Z_ERRNO ? CannotOpenText("cannot read", name_, errno)
+                                    : "cannot read " + name_.string() + ": " + why;
+        }
+        // A gzip stream that stops short (a recording killed while it was written) gives what
+        // it holds and then ends, as a plain file cut short would.
+        if (got <= 0) {
+          b.last = true;
+          break;
+        }
+        b.size += static_cast<std::size_t>(got);
+      }
+      const bool last = b.last;
+      {
+        std::lock_guard lock(mutex_);
+        filled_.push_back(std::move(b));
+      }
+      changed_.notify_all();
+      if (last) return;
+    }
+  }
+
+  int fd_;
+  struct stat info_;
+  std::filesystem::path name_;
+  gzFile gz_ = nullptr;
+  std::thread inflater_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Block> filled_;
+  std::vector<Block> free_;
+  bool stop_ = false;
 };
 
 LineReader::LineReader(std::string_view text) : text_(text), atEnd_(true) {}
 
-LineReader::LineReader(const std::filesystem::path& file) : source_(std::make_unique<Source>()) {
-  source_->name = file;
+LineReader::LineReader(const std::filesystem::path& file) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 || fstat(fd, &source_->info) != 0) {
+  struct stat info {};
+  if (fd < 0 || fstat(fd, &info) != 0) {
     error_ = CannotOpenText("cannot read", file, errno);
     if (fd >= 0) ::close(fd);
     return;
   }
-  if (S_ISDIR(source_->info.st_mode)) {
+  if (S_ISDIR(info.st_mode)) {
     ::close(fd);
     error_ = "cannot read " + file.string() + ": it is a folder";
     return;
   }
-  // zlib reads a file without gzip's magic bytes as it is, straight into the buffer given.
-  source_->file = gzdopen(fd, "rb");
-  if (!source_->file) {
-    ::close(fd);
-    error_ = "cannot read " + file.string() + ": out of memory";
-    return;
-  }
-  gzbuffer(source_->file, 256 * 1024);
-  buffer_.resize(kLongestLine + 1 + kBlock);
+  // gzip's magic bytes, read where they are so that a pipe loses nothing: a file that is not
+  // seekable is read as it is.
+  unsigned char magic[2] = {0, 0};
+  const bool gzip = ::pread(fd, magic, 2, 0) == 2 && magic[0] == 0x1F && magic[1] == 0x8B;
+  source_ = std::make_unique<Source>(fd, info, file, gzip);
+  if (!source_->opened()) error_ = "cannot read " + file.string() + ": out of memory";
 }
 
 LineReader::~LineReader() = default;
 
 bool LineReader::identity(unsigned long& device, unsigned long& inode) const {
-  if (!source_ || !source_->file) return false;
-  device = source_->info.st_dev;
-  inode = source_->info.st_ino;
+  if (!source_ || !source_->opened()) return false;
+  device = source_->info().st_dev;
+  inode = source_->info().st_ino;
   return true;
 }
 
 bool LineReader::refill() {
-  // What is left is the start of a line: it moves to the front, the rest is filled.
-  if (!text_.empty() && text_.data() != buffer_.data()) {
-    std::memmove(buffer_.data(), text_.data(), text_.size());
+  // What is left is the start of a line (shorter than the room before a block's bytes): it goes
+  // just before the next block's bytes.
+  const std::string carry(text_);
+  source_->next(block_);
+  if (!block_.error.empty()) {
+    error_ = block_.error;
+    return false;
   }
-  filled_ = text_.size();
-  while (filled_ < buffer_.size()) {
-    const std::size_t room = std::min<std::size_t>(buffer_.size() - filled_, kBlock);
-    const int got = gzread(source_->file, buffer_.data() + filled_, static_cast<unsigned>(room));
-    if (got < 0) {
-      int code = 0;
-      const char* why = gzerror(source_->file, &code);
-      error_ = "cannot read " + source_->name.string() + ": " +
-               (code == Z_ERRNO ? std::string(std::strerror(errno)) : std::string(why));
-      return false;
-    }
-    if (got == 0) {
-      // A gzip stream that stops short (a recording killed while it was written) gives what it
-      // holds, and then ends as a plain file cut short would.
-      atEnd_ = true;
-      break;
-    }
-    filled_ += static_cast<std::size_t>(got);
-    if (static_cast<std::size_t>(got) < room || filled_ > kLongestLine) break;
-  }
-  text_ = std::string_view(buffer_.data(), filled_);
+  char* start = block_.bytes.data() + kRoom - carry.size();
+  std::memcpy(start, carry.data(), carry.size());
+  text_ = std::string_view(start, carry.size() + block_.size);
+  atEnd_ = block_.last;
   return true;
 }
 

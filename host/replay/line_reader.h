@@ -1,7 +1,8 @@
 // The lines of a replay file, one at a time, read in large blocks and never held whole: plain
-// text or gzip (told by its magic bytes, whatever the name), or a text already in memory. A line
-// is seen without its LF and stays valid until the next call. Memory stays bounded whatever the
-// file: a line longer than kLongestLine is a mistake, not a reason to grow.
+// text, or gzip (told by its magic bytes, whatever the name), inflated on a thread of its own a
+// few blocks ahead so that a compressed file plays back nearly as fast as a plain one; or a text
+// already in memory. A line is seen without its LF and stays valid until the next call. Memory
+// stays bounded whatever the file: a line longer than kLongestLine is refused, not read on.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +20,7 @@ class LineReader {
 
   enum class Result {
     Line,     // a whole line, with its LF
-    CutLine,  // the file's last line, which has no LF: a write cut short
+    CutLine,  // the file's last line, which has no LF
     End,      // nothing more
     TooLong,  // a line longer than kLongestLine
     Error     // the file cannot be read: see error()
@@ -36,17 +37,25 @@ class LineReader {
   Result next(std::string_view& line);
   // Why the file could not be opened or read; empty otherwise.
   const std::string& error() const { return error_; }
-  // The device and inode of the open file (for telling whether an output would replace it).
+  // The device and inode of the open file.
   bool identity(unsigned long& device, unsigned long& inode) const;
 
+  // A block of the file, with room before its bytes for the start of a line that began in the
+  // block before.
+  struct Block {
+    std::vector<char> bytes;
+    std::size_t size = 0;  // bytes read, after the room
+    bool last = false;     // nothing follows
+    std::string error;     // why nothing follows, when the file could not be read
+  };
+  class Source;
+
  private:
-  struct Source;
   bool refill();
 
   std::unique_ptr<Source> source_;
-  std::vector<char> buffer_;
+  Block block_;             // the block text_ is in
   std::string_view text_;   // the bytes not yet handed out
-  std::size_t filled_ = 0;  // bytes of buffer_ in use
   bool atEnd_ = false;
   bool tooLong_ = false;
   std::string error_;
