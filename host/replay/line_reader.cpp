@@ -18,15 +18,14 @@ namespace host {
 
 namespace {
 
-// Read this much at a time; before it, room for the longest line's start.
+// Read this much at a time. An inflating thread keeps up to kAhead blocks (8 MiB of text) ready,
+// so that a moment without a processor core for it costs the reader nothing.
 constexpr std::size_t kBlock = std::size_t{1} << 18;
-constexpr std::size_t kRoom = LineReader::kLongestLine + 1;
-// Blocks inflated ahead of the reader.
-constexpr std::size_t kAhead = 4;
+constexpr std::size_t kAhead = 32;
 
 LineReader::Block NewBlock() {
   LineReader::Block b;
-  b.bytes.resize(kRoom + kBlock);
+  b.bytes.resize(kBlock);
   return b;
 }
 
@@ -83,7 +82,7 @@ class LineReader::Source {
   void read(Block& b) {
     b.size = 0;
     while (b.size < kBlock) {
-      const ssize_t got = ::read(fd_, b.bytes.data() + kRoom + b.size, kBlock - b.size);
+      const ssize_t got = ::read(fd_, b.bytes.data() + b.size, kBlock - b.size);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) b.error = CannotOpenText("cannot read", name_, errno);
       if (got <= 0) {
@@ -108,7 +107,7 @@ class LineReader::Source {
       b.last = false;
       while (b.size < kBlock) {
         const int got =
-            gzread(gz_, b.bytes.data() + kRoom + b.size, static_cast<unsigned>(kBlock - b.size));
+            gzread(gz_, b.bytes.data() + b.size, static_cast<unsigned>(kBlock - b.size));
         if (got < 0) {
           int code = 0;
           const char* why = gzerror(gz_, &code);
@@ -178,17 +177,12 @@ bool LineReader::identity(unsigned long& device, unsigned long& inode) const {
 }
 
 bool LineReader::refill() {
-  // What is left is the start of a line (shorter than the room before a block's bytes): it goes
-  // just before the next block's bytes.
-  const std::string carry(text_);
   source_->next(block_);
   if (!block_.error.empty()) {
     error_ = block_.error;
     return false;
   }
-  char* start = block_.bytes.data() + kRoom - carry.size();
-  std::memcpy(start, carry.data(), carry.size());
-  text_ = std::string_view(start, carry.size() + block_.size);
+  text_ = std::string_view(block_.bytes.data(), block_.size);
   atEnd_ = block_.last;
   return true;
 }
@@ -196,20 +190,34 @@ bool LineReader::refill() {
 LineReader::Result LineReader::next(std::string_view& line) {
   if (!error_.empty()) return Result::Error;
   if (tooLong_) return Result::TooLong;
+  if (carryHandedOut_) {
+    carry_.clear();
+    carryHandedOut_ = false;
+  }
+  // A line that begins in one block and ends in another is gathered in carry_; every other line
+  // is handed out where it lies.
   for (;;) {
     const void* lf = std::memchr(text_.data(), '\n', text_.size());
+    const std::size_t length =
+        lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text_.data()) : text_.size();
+    if (carry_.size() + length > kLongestLine) break;
     if (lf) {
-      const auto length = static_cast<std::size_t>(static_cast<const char*>(lf) - text_.data());
-      if (length > kLongestLine) break;
-      line = text_.substr(0, length);
+      if (carry_.empty()) {
+        line = text_.substr(0, length);
+      } else {
+        carry_.append(text_.data(), length);
+        line = carry_;
+        carryHandedOut_ = true;
+      }
       text_.remove_prefix(length + 1);
       return Result::Line;
     }
-    if (text_.size() > kLongestLine) break;
+    carry_.append(text_);
+    text_ = {};
     if (atEnd_) {
-      if (text_.empty()) return Result::End;
-      line = text_;
-      text_ = {};
+      if (carry_.empty()) return Result::End;
+      line = carry_;
+      carryHandedOut_ = true;
       return Result::CutLine;
     }
     if (!refill()) return Result::Error;

@@ -40,11 +40,10 @@ class LineReader {
   // The device and inode of the open file.
   bool identity(unsigned long& device, unsigned long& inode) const;
 
-  // A block of the file, with room before its bytes for the start of a line that began in the
-  // block before.
+  // A block of the file.
   struct Block {
     std::vector<char> bytes;
-    std::size_t size = 0;  // bytes read, after the room
+    std::size_t size = 0;  // bytes read
     bool last = false;     // nothing follows
     std::string error;     // why nothing follows, when the file could not be read
   };
@@ -55,7 +54,9 @@ class LineReader {
 
   std::unique_ptr<Source> source_;
   Block block_;             // the block text_ is in
-  std::string_view text_;   // the bytes not yet handed out
+  std::string_view text_;   // the bytes of block_ (or the whole text) not yet handed out
+  std::string carry_;       // a line that began in a block before
+  bool carryHandedOut_ = false;
   bool atEnd_ = false;
   bool tooLong_ = false;
   std::string error_;
