@@ -6,14 +6,20 @@ SAN_BUILD  ?= build-sanitize
 WEB_BUILD  ?= build-web
 FUZZ_BUILD ?= build-fuzz
 LINT_BUILD ?= build-lint
+DEB_BUILD  ?= build-deb
+CLANG_BUILD ?= build-clang
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS       ?=
 
 BUILD_PKGS := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev zlib1g-dev
-TEST_PKGS  := xvfb xdotool imagemagick
+TEST_PKGS  := xvfb xdotool imagemagick dpkg-dev
 WEB_PKGS   := emscripten node-acorn
 FUZZ_PKGS  := clang libclang-rt-14-dev
 LINT_PKGS  := clang-tidy-14 cppcheck
+DEB_PKGS   := dpkg-dev
+DEB_CHECK_PKGS := lintian desktop-file-utils appstream man-db
+# Compiler warnings fail the Makefile's builds; a plain CMake build (a packager's) only shows them.
+WERROR     := -DSPLITSHOT_WERROR=ON
 
 .PHONY: play test test-sanitize build deps test-deps bench format clean web web-deps test-web fuzz-smoke lint
 
@@ -21,7 +27,7 @@ play: deps build
 	./$(BUILD)/splitshot $(ARGS)
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: deps test-deps build
@@ -29,16 +35,16 @@ test: deps test-deps build
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps test-deps
-	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSPLITSHOT_SANITIZE=ON -DSPLITSHOT_BENCHMARKS=OFF
+	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSPLITSHOT_SANITIZE=ON -DSPLITSHOT_BENCHMARKS=OFF $(WERROR)
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 # The game as a web page: $(WEB_BUILD)/site, for any static file server. The data files are made
 # by native tools, so a native build makes them first.
 web: deps web-deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR)
 	cmake --build $(BUILD) -j $(JOBS) --target splitshot_data
-	emcmake cmake -S host/web -B $(WEB_BUILD) -DSPLITSHOT_DATA_DIR=$(abspath $(BUILD))/data
+	emcmake cmake -S host/web -B $(WEB_BUILD) -DSPLITSHOT_DATA_DIR=$(abspath $(BUILD))/data $(WERROR)
 	cmake --build $(WEB_BUILD) -j $(JOBS)
 
 # The page in headless Chromium; skipped, with a message, where emscripten or Chromium cannot be
@@ -71,12 +77,41 @@ lint: SHELL := /bin/bash
 lint: .SHELLFLAGS := -o pipefail -ec
 lint: deps
 	@./.ci/install-packages $(LINT_PKGS)
-	cmake -S . -B $(LINT_BUILD) -DCMAKE_EXPORT_COMPILE_COMMANDS=ON > /dev/null
+	cmake -S . -B $(LINT_BUILD) -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(WERROR) > /dev/null
 	run-clang-tidy-14 -p $(LINT_BUILD) -j $(JOBS) -quiet \
 	  '$(LINT_FILES)(?<!_test)(?<!_bench)\.cpp$$' 2>&1 | $(LINT_TERSE)
 	run-clang-tidy-14 -p $(LINT_BUILD) -j $(JOBS) -quiet -checks=-clang-analyzer-* \
 	  '$(LINT_FILES)_(test|bench)\.cpp$$' 2>&1 | $(LINT_TERSE)
 	$(CPPCHECK) -j $(JOBS) platform modules game png host
+
+# The Debian package $(DEB_BUILD)/splitshot_VERSION_ARCH.deb: a Release build with Debian's
+# compiler and linker flags (hardening), packed by CPack (packaging/CMakeLists.txt).
+.PHONY: deb test-deb test-clang
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_CXXFLAGS_MAINT_STRIP="-g -O2" dpkg-buildflags --get
+deb: deps
+	@./.ci/install-packages $(DEB_PKGS)
+	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DSPLITSHOT_BENCHMARKS=OFF $(WERROR) \
+	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" \
+	  -DCMAKE_SHARED_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" \
+	  -DCMAKE_MODULE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
+	cmake --build $(DEB_BUILD) -j $(JOBS)
+	cd $(DEB_BUILD) && cpack
+
+# The package's build tested, then the package checked: lintian, the desktop entry, the
+# metainfo and the manual page.
+test-deb: deb test-deps
+	@./.ci/install-packages $(DEB_CHECK_PKGS)
+	cd $(DEB_BUILD) && ctest --output-on-failure -j $(JOBS)
+	packaging/check_package.sh $(DEB_BUILD)/splitshot_*.deb
+
+# The Release build with clang, and its tests.
+test-clang: deps test-deps
+	@./.ci/install-packages clang
+	cmake -S . -B $(CLANG_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
+	  -DSPLITSHOT_BENCHMARKS=OFF $(WERROR)
+	cmake --build $(CLANG_BUILD) -j $(JOBS)
+	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
 	for b in $$(find $(BUILD) -name "*_bench" -type f -perm -u+x); do $$b; done
@@ -94,4 +129,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(WEB_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(WEB_BUILD) $(FUZZ_BUILD) $(DEB_BUILD) $(CLANG_BUILD)

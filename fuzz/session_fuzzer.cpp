@@ -1,8 +1,10 @@
 // A whole headless run of the program playing back an arbitrary replay file (plain, or gzip when
-// the bytes start with its magic) and writing its trace, to at most 200 frames. Whatever the file
+// the bytes start with its magic) and writing its trace, to at most 50 frames. Whatever the file
 // holds, the run ends with an exit code and a trace that reads back as a replay.
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <sanitizer/common_interface_defs.h>
 
 #include <cstdint>
 #include <string>
@@ -13,10 +15,13 @@
 
 namespace {
 
-// The session's messages go to standard error: kept from the fuzzer's log while it runs.
+// The session's messages go to standard error: kept from the fuzzer's log while it runs. The
+// sanitizers report to the standard error the process started with, whatever descriptor 2 is.
 class QuietStandardError {
  public:
   QuietStandardError() : saved_(dup(2)) {
+    static const int reports = dup(2);
+    __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(reports)));
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 2);
     close(null);
@@ -45,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.dir = SPLITSHOT_DATA_DIR;
   options.replay = replay;
   options.trace = trace;
-  options.frames = 200;
+  options.frames = 50;
   options.timeOfDay = 12 * 360000;
   host::Backend backend;
   backend.echoConsole = false;

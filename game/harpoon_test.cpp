@@ -170,13 +170,16 @@ TEST_F(Harpoon, TheBonusItemsAppearanceTakesTwoDrawsAndOneWhenItCannotAppear) {
     std::uint32_t firstDraw;  // the generator's state after the first draw
     bool bonus, shield;
     bool appears;
+    std::int16_t column;  // 20 + 300 x the second draw, rounded; 77 is the column before
   };
+  // After 1000 the second draw is 1631826825 / 2^32 = 0.37994, after 42949672 it is
+  // 428960969 / 2^32 = 0.09988.
   const Case cases[] = {
-      {"below 0.01", 1000, false, false, true},
-      {"just below 0.01", 42949672, false, false, true},
-      {"0.01: no", 42949673, false, false, false},
-      {"below 0.01 with the shield up", 1000, false, true, false},
-      {"below 0.01 with an item shown", 1000, true, false, false},
+      {"below 0.01", 1000, false, false, true, 134},
+      {"just below 0.01", 42949672, false, false, true, 50},
+      {"0.01: no", 42949673, false, false, false, 77},
+      {"below 0.01 with the shield up", 1000, false, true, false, 77},
+      {"below 0.01 with an item shown", 1000, true, false, false, 77},
   };
   for (const Case& c : cases) {
     Reset();
@@ -186,18 +189,17 @@ TEST_F(Harpoon, TheBonusItemsAppearanceTakesTwoDrawsAndOneWhenItCannotAppear) {
     bonusX = 77;
     bonusClock = 500;
     log.clocks = {501, 502, 503};
-    tm.machine.randomState() = Before(c.firstDraw);
+    tm.machine.setRandomState(Before(c.firstDraw));
     UpdateBonus();
     const std::uint32_t second = Next(c.firstDraw);
     EXPECT_EQ(tm.machine.randomState(), c.appears ? second : c.firstDraw) << c.what;
     EXPECT_EQ(bonusActive, c.bonus || c.appears) << c.what;
+    EXPECT_EQ(bonusX, c.column) << c.what;
     if (c.appears) {
-      EXPECT_EQ(bonusX, Round(Draw(second) * 300 + 20)) << c.what;
       EXPECT_EQ(bonusClock, 501) << c.what;
       EXPECT_EQ(sounds(), Sounds{"Beep"}) << c.what;
       EXPECT_EQ(log.clocks.size(), 1u) << c.what << ": two readings";
     } else {
-      EXPECT_EQ(bonusX, 77) << c.what;
       EXPECT_EQ(log.clocks.size(), 2u) << c.what << ": one reading, every frame";
     }
   }
@@ -222,7 +224,7 @@ TEST_F(Harpoon, TheBonusColumnRunsFrom20To320) {
   for (const Case& c : cases) {
     Reset();
     stepSize = 0.1L;
-    tm.machine.randomState() = Before(c.first);
+    tm.machine.setRandomState(Before(c.first));
     log.clocks = {0, 0};
     UpdateBonus();
     EXPECT_EQ(bonusX, c.column);
@@ -249,7 +251,7 @@ TEST_F(Harpoon, TheBonusTimeOut) {
   for (const Case& c : cases) {
     Reset();
     stepSize = c.stepSize;
-    tm.machine.randomState() = Before(0xFFFFFFFFu);  // no new item
+    tm.machine.setRandomState(Before(0xFFFFFFFFu));  // no new item
     bonusActive = c.active;
     bonusX = 40;
     bonusClock = c.bonusClock;

@@ -1,6 +1,9 @@
 // The whole program as the host runs it.
 #pragma once
 
+#include "modules/run_observer.h"
+#include "platform/machine.h"
+
 namespace prog {
 
 // The modules' start-ups in their order, then GameMain. Never returns normally: every end of
@@ -9,5 +12,9 @@ namespace prog {
 
 // Zero in every variable of the game and its modules, as the program finds them when it starts.
 void ResetProgramState();
+
+// Runs the program from its start to its end on the current machine, `observer` watching (null:
+// nobody), and says how it ended.
+pc::ProgramEnd RunProgram(RunObserver* observer);
 
 }  // namespace prog

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "game/extended_parts.h"
+#include "platform/extended_parts.h"
 #include "platform/pc.h"
 
 namespace prog {
@@ -19,17 +19,17 @@ long double Real::Widen(const std::array<std::uint8_t, 6>& bytes) {
   std::uint64_t fraction = 0;
   for (int i = 4; i >= 1; --i) fraction = fraction << 8 | bytes[i];
   fraction |= static_cast<std::uint64_t>(bytes[5] & 0x7F) << 32;
-  ExtendedParts e;
+  pc::ExtendedParts e;
   e.significand = std::uint64_t{1} << 63 | fraction << 24;
   e.exponent = static_cast<std::uint16_t>(bytes[0] + kExponentOffset);
   e.negative = (bytes[5] & 0x80) != 0;
-  return JoinExtended(e);
+  return pc::JoinExtended(e);
 }
 
 std::array<std::uint8_t, 6> Real::Narrow(long double value) {
   if (std::isnan(value)) pc::RunError(pc::kErrInvalidFloatOp);
   if (std::isinf(value)) pc::RunError(pc::kErrFloatOverflow);
-  const ExtendedParts e = SplitExtended(value);
+  const pc::ExtendedParts e = pc::SplitExtended(value);
   if (e.exponent <= kExponentOffset) return {};  // below 2^-128, zero included
   std::uint64_t top = e.significand >> 24;
   int exponent = e.exponent - kExponentOffset;

@@ -44,6 +44,27 @@ void WriteRow(std::uint8_t* window, std::uint32_t offset, const std::uint8_t* so
   }
 }
 
+// Whether every row of a sprite of `size` from `rowStart` on lies inside the window, so that no
+// row wraps past its end to offset 0.
+bool FitsUnwrapped(std::uint32_t rowStart, SpriteSize size) {
+  return rowStart + static_cast<std::uint32_t>((size.height - 1) * kScreenWidth + size.width) <=
+         pc::kVideoWindowSize;
+}
+
+// Short rows are copied eight bytes at a time: the compiler's inline expansion of a memcpy or
+// memset of a variable size below 257 bytes is a string instruction with a large start-up cost.
+void CopyShortRow(std::uint8_t* to, const std::uint8_t* from, int count) {
+  int i = 0;
+  for (; i + 8 <= count; i += 8) std::memcpy(to + i, from + i, 8);
+  for (; i < count; ++i) to[i] = from[i];
+}
+
+void ClearShortRow(std::uint8_t* to, int count) {
+  int i = 0;
+  for (; i + 8 <= count; i += 8) std::memset(to + i, 0, 8);
+  for (; i < count; ++i) to[i] = 0;
+}
+
 }  // namespace
 
 void WaitRetrace() {
@@ -54,6 +75,14 @@ void DrawSprite(std::int16_t x, std::int16_t y, std::span<const std::uint8_t> im
   const SpriteSize size = SizeOf(image);
   std::uint8_t* window = pc::VideoWindow();
   std::uint32_t rowStart = StartOffset(x, y);
+  const auto area = static_cast<std::size_t>(size.width) * size.height;
+  if (image.size() >= 4 + area && FitsUnwrapped(rowStart, size)) {
+    const std::uint8_t* source = image.data() + 4;
+    for (int row = 0; row < size.height; ++row, source += size.width) {
+      CopyShortRow(window + rowStart + row * kScreenWidth, source, size.width);
+    }
+    return;
+  }
   // The header can describe more pixels than the buffer holds (a picture file that does not
   // match its buffer): the original would copy whatever follows the buffer in memory; here the
   // pixels past the buffer's end are drawn as 0.
@@ -73,6 +102,12 @@ void EraseSprite(std::int16_t x, std::int16_t y, std::span<const std::uint8_t> i
   const SpriteSize size = SizeOf(image);
   std::uint8_t* window = pc::VideoWindow();
   std::uint32_t rowStart = StartOffset(x, y);
+  if (FitsUnwrapped(rowStart, size)) {
+    for (int row = 0; row < size.height; ++row) {
+      ClearShortRow(window + rowStart + row * kScreenWidth, size.width);
+    }
+    return;
+  }
   for (int row = 0; row < size.height; ++row) {
     WriteRow(window, rowStart, nullptr, size.width);
     rowStart = (rowStart + kScreenWidth) & kWindowMask;

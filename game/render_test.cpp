@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "game/program.h"
+#include "game/state.h"
 #include "modules/test_machine.h"
 #include "platform/pc.h"
 
@@ -66,6 +68,8 @@ TEST_F(Sprites, NoClippingOffsetsWrapAtTheWindowsEnd) {
        256,
        2,
        {{65380, 1}, {65535, 156}, {0, 157}, {99, 0}, {164, 1}, {419, 0}}},
+      {"the last row ending at the window's last byte", 0, 204, 256, 1, {{65280, 1}, {65535, 0}}},
+      {"one byte further: the last pixel at offset 0", 1, 204, 256, 1, {{65281, 1}, {0, 0}}},
       {"a negative row", 0, -1, 3, 1, {{65216, 1}, {65218, 3}}},
       {"the largest negative position", -32768, -32768, 1, 1, {{32768, 1}}},
   };
@@ -123,6 +127,86 @@ TEST_F(Sprites, DrawingTwiceLeavesWhatDrawingOnceDoes) {
   std::vector<std::uint8_t> once(pc::VideoWindow(), pc::VideoWindow() + pc::kVideoWindowSize);
   DrawSprite(315, 198, image);
   EXPECT_TRUE(std::equal(once.begin(), once.end(), pc::VideoWindow()));
+}
+
+// What the monitor showed: the window at the last retrace.
+struct Monitor : pc::HostSeam {
+  void retrace(std::int64_t, const pc::Monitor&) override {
+    std::copy_n(pc::VideoWindow(), shown.size(), shown.begin());
+  }
+  std::array<std::uint8_t, pc::kVideoWindowSize> shown{};
+};
+
+template <std::size_t N>
+void SetImage(ImageBuffer<N>& buffer, const std::vector<std::uint8_t>& image) {
+  buffer.fill(0);
+  std::copy(image.begin(), image.end(), buffer.begin());
+}
+
+TEST(RenderFrame, ShowsEachSpriteInItsPlaceAndErasesItAfterwards) {
+  // Sprites of 2 x 1 pixels, each of its own colours.
+  const std::vector<std::uint8_t> player = {1, 0, 0, 0, 11, 12}, shield = {1, 0, 0, 0, 21, 22},
+                                  harpoon = {1, 0, 0, 0, 31, 32}, ball = {1, 0, 0, 0, 41, 42};
+  struct Shown {
+    int x, y;
+    std::uint8_t pixel;
+  };
+  struct Case {
+    const char* what;
+    bool shield, harpoon, ball;
+    std::vector<Shown> shown;
+  };
+  // The player at column 100; the harpoon at (130, 90); ball 3 at (200.5, 50.4).
+  const Case cases[] = {
+      {"the player alone", false, false, false, {{100, 160, 11}, {101, 160, 12}}},
+      {"the shield up: five columns left of the player",
+       true,
+       false,
+       false,
+       {{100, 160, 11}, {101, 160, 12}, {95, 160, 21}, {96, 160, 22}}},
+      {"the harpoon and a ball, at its rounded place",
+       false,
+       true,
+       true,
+       {{100, 160, 11},
+        {101, 160, 12},
+        {130, 90, 31},
+        {131, 90, 32},
+        {200, 50, 41},
+        {201, 50, 42}}},
+  };
+  for (const Case& c : cases) {
+    Monitor monitor;
+    TestMachine tm({}, &monitor);
+    std::fill_n(pc::VideoWindow(), pc::kVideoWindowSize, kUntouched);
+    ResetProgramState();
+    SetImage(playerImage, player);
+    SetImage(shieldImage, shield);
+    SetImage(harpoonImage, harpoon);
+    SetImage(balls[3].image, ball);
+    playerX = 100;
+    shieldActive = c.shield;
+    harpoonActive = c.harpoon;
+    harpoonX = 130;
+    harpoonY = 90;
+    balls[3].active = c.ball;
+    balls[3].x = 200.5L;
+    balls[3].y = 50.4L;
+    RenderFrame();
+
+    std::array<std::uint8_t, pc::kVideoWindowSize> expected;
+    expected.fill(kUntouched);
+    for (const Shown& p : c.shown) expected[p.y * 320 + p.x] = p.pixel;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      ASSERT_EQ(int{monitor.shown[i]}, int{expected[i]})
+          << c.what << ": shown at column " << i % 320 << ", row " << i / 320;
+    }
+    for (const Shown& p : c.shown) expected[p.y * 320 + p.x] = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      ASSERT_EQ(int{pc::VideoWindow()[i]}, int{expected[i]})
+          << c.what << ": left after the frame at column " << i % 320 << ", row " << i / 320;
+    }
+  }
 }
 
 TEST_F(Sprites, WaitRetraceReturnsDuringARetrace) {

@@ -77,7 +77,7 @@ TEST(SoundEffects, LifeLostSoundDrawsAFreshRandomNumberForEachOfItsTones) {
   for (std::uint32_t seed : {0x1234567u, (0u - 1u) * inverse}) {
     SpeakerLog speaker;
     TestMachine tm({}, &speaker);
-    tm.machine.randomState() = seed;
+    tm.machine.setRandomState(seed);
     LifeLostSound();
     std::uint32_t s = seed;
     Tones expected;

@@ -11,6 +11,7 @@
 #include "game/test_run.h"
 #include "modules/keyboard.h"
 #include "modules/test_folder.h"
+#include "platform/graph_test_support.h"
 #include "platform/machine.h"
 
 namespace prog {
@@ -77,16 +78,16 @@ TEST(StartUp, TheScreenAtTheEndOfTheFirstFrame) {
     })) << p.file;
   }
 
-  // The smallest balls' sprite: the 10 x 7 capture of the disc, in slots 8 to 15.
-  const auto& disc = balls[8].image;
-  EXPECT_EQ(disc[0], 9);
-  EXPECT_EQ(disc[2], 6);
-  for (int slot = 9; slot <= 15; ++slot) EXPECT_EQ(balls[slot].image, disc) << slot;
-  const auto discPixel = [&](int x, int y) { return disc[4 + (y - 7) * 10 + (x - 6)]; };
-  EXPECT_EQ(discPixel(6, 10), 5) << "the circle's left end, in colour 5";
-  EXPECT_EQ(discPixel(14, 10), 5) << "its right end";
-  EXPECT_EQ(discPixel(15, 10), 0);
-  EXPECT_EQ(discPixel(10, 10), 255) << "filled in the default fill colour, the highest";
+  // The smallest balls' sprite, in slots 8 to 15: the capture of the disc, the rest of the
+  // buffer untouched.
+  std::vector<std::uint8_t> disc = pc::bgi::testing::SmallBallDiscImage();
+  disc.resize(kBallImageCapacity, 0);
+  for (int slot = 8; slot <= 15; ++slot) {
+    EXPECT_TRUE(std::equal(disc.begin(), disc.end(), balls[slot].image.begin())) << slot;
+  }
+  const auto discPixel = [](int x, int y) {
+    return pc::bgi::testing::SmallBallDiscPixel(x - 6, y - 7);
+  };
 
   // Everything fixed on the screen, and nothing else: the disc where it was drawn, the border
   // in colour 5, the five life icons and the two bars in colour 15. The first frame's sprites
@@ -281,12 +282,22 @@ TEST(Ends, ACompletedLevelShowsTheCaptionAndEndsWithExitCode0) {
   // The frame in which the last ball left play is drawn; the caption comes in the next.
   EXPECT_EQ(framesEnded, 2);
   EXPECT_EQ(run.endingFrame, 3);
-  // The caption is in the middle of the screen when graphics is closed.
-  int changed = 0;
-  for (int y = 70; y < 130; ++y) {
-    for (int x = 20; x < 300; ++x) changed += before[y * 320 + x] != after[y * 320 + x];
+  // The caption, in the stroked font at size 5, centred on (159, 99) when graphics is closed:
+  // the pixels it changed span columns 42 to 276 and rows 88 to 109.
+  int left = 320, right = -1, top = 200, bottom = -1;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      if (before[y * 320 + x] == after[y * 320 + x]) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
   }
-  EXPECT_GT(changed, 100);
+  EXPECT_EQ(left, 42);
+  EXPECT_EQ(right, 276);
+  EXPECT_EQ(top, 88);
+  EXPECT_EQ(bottom, 109);
 }
 
 TEST(Ends, ARunTimeStopPutsTheKeyboardAndTheScreenBack) {

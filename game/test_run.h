@@ -77,16 +77,7 @@ inline pc::MachineConfig InData() {
 // Runs the program on `machine` to its end, `run` watching.
 inline pc::ProgramEnd RunProgram(pc::Machine& machine, TestRun& run) {
   pc::MachineScope scope(machine);
-  ResetProgramState();
-  runObserver = &run;
-  pc::ProgramEnd end{pc::ProgramEnd::Kind::Stopped, -1, 0};
-  try {
-    ProgramMain();
-  } catch (const pc::Termination& t) {
-    end = t.end;
-  }
-  runObserver = nullptr;
-  return end;
+  return prog::RunProgram(&run);
 }
 
 }  // namespace prog::testing

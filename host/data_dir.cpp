@@ -15,7 +15,7 @@ fs::path ExecutablePath() {
 std::vector<fs::path> DataDirCandidates(const fs::path& executable) {
   if (executable.empty()) return {};
   const fs::path dir = executable.parent_path();
-  return {dir / "data", (dir / ".." / "share" / "splitshot").lexically_normal()};
+  return {dir / "data", (dir / ".." / "share" / "games" / "splitshot").lexically_normal()};
 }
 
 std::optional<fs::path> FindDataDir(const std::optional<fs::path>& dirOption,

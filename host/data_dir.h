@@ -1,6 +1,7 @@
 // The folder the program runs in, its emulated current directory: the one --dir names, else the
 // data folder that came with the executable: <exe dir>/data in the build tree, and
-// <exe dir>/../share/splitshot once installed.
+// <exe dir>/../share/games/splitshot once installed (/usr/games/splitshot and
+// /usr/share/games/splitshot, as a Debian package puts a game).
 #pragma once
 
 #include <filesystem>

@@ -12,8 +12,8 @@ class FanoutSeam final : public pc::HostSeam {
   void add(pc::HostSeam* seam) {
     if (seam) seams_.push_back(seam);
   }
-  void retrace(std::int64_t index, const pc::Vga& vga) override {
-    for (pc::HostSeam* s : seams_) s->retrace(index, vga);
+  void retrace(std::int64_t index, const pc::Monitor& monitor) override {
+    for (pc::HostSeam* s : seams_) s->retrace(index, monitor);
   }
   void speaker(pc::Nanos time, std::uint16_t hz) override {
     for (pc::HostSeam* s : seams_) s->speaker(time, hz);

@@ -115,7 +115,7 @@ const std::vector<OptionDef>& Definitions() {
 }
 
 std::string Quoted(std::string_view text) {
-  return "'" + std::string(text) + "'";
+  return std::string("'").append(text).append("'");
 }
 
 }  // namespace
@@ -214,7 +214,7 @@ std::string HelpText(std::string_view program) {
   }
   for (const OptionDef& s : Definitions()) {
     std::string left = std::string(s.name);
-    if (!s.argument.empty()) left += " " + std::string(s.argument);
+    if (!s.argument.empty()) left.append(" ").append(s.argument);
     text += "  " + left + std::string(width - left.size() + 2, ' ') + std::string(s.help) + "\n";
   }
   return text;

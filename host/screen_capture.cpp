@@ -25,10 +25,12 @@ namespace host {
 ScreenCapture::ScreenCapture(std::vector<ScreenAt> screens, OutputFailures* failures)
     : screens_(std::move(screens)), failures_(failures), written_(screens_.size(), false) {}
 
-void ScreenCapture::retrace(std::int64_t, const pc::Vga& vga) {
+void ScreenCapture::retrace(std::int64_t, const pc::Monitor& monitor) {
   if (!wanted_) return;
-  std::copy_n(vga.window.begin(), pixels_.size(), pixels_.begin());
-  palette_ = vga.palette;
+  const pc::MonitorPicture& picture = monitor.picture();
+  if (picture.mode != pc::MonitorPicture::Mode::Graphics) return;
+  std::copy_n(picture.pixels.begin(), pixels_.size(), pixels_.begin());
+  palette_ = picture.palette;
   haveSnapshot_ = true;
 }
 
@@ -54,18 +56,17 @@ void ScreenCapture::graphicsMode(bool on) {
 
 void ScreenCapture::programEnded(const pc::Vga& vga) {
   if (!pending_) return;
-  write(pending_, vga.window.data(), vga.palette);
+  write(pending_, vga.window.data(), pc::WidenedPalette(vga.palette));
   pending_ = 0;
 }
 
 void ScreenCapture::write(std::int64_t frame, const std::uint8_t* pixels,
-                          const pc::Palette& palette) {
-  const png::RgbPalette rgb = png::PaletteTo8Bit(palette);
+                          const pc::RgbPalette& palette) {
   for (std::size_t i = 0; i < screens_.size(); ++i) {
     if (screens_[i].frame != frame || written_[i]) continue;
     written_[i] = true;
     std::vector<std::uint8_t> bytes;
-    png::EncodeIndexedPng(320, 200, {pixels, 64000}, rgb, 1, 1, bytes);
+    png::EncodeIndexedPng(320, 200, {pixels, 64000}, palette, 1, 1, bytes);
     // Beside its place until it is whole, so that no half-written picture is left.
     OutputFile out;
     if (!out.open(screens_[i].file) ||

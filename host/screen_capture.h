@@ -17,7 +17,7 @@ class ScreenCapture final : public pc::HostSeam, public FrameListener {
   // A file that cannot be written is told to `failures` (the run then stops).
   ScreenCapture(std::vector<ScreenAt> screens, OutputFailures* failures);
 
-  void retrace(std::int64_t index, const pc::Vga& vga) override;
+  void retrace(std::int64_t index, const pc::Monitor& monitor) override;
   void frameBegan(std::int64_t frame) override;
   void frameClosed(std::int64_t frame, bool completed) override;
   void graphicsMode(bool on) override;
@@ -29,7 +29,7 @@ class ScreenCapture final : public pc::HostSeam, public FrameListener {
   bool report() const;
 
  private:
-  void write(std::int64_t frame, const std::uint8_t* pixels, const pc::Palette& palette);
+  void write(std::int64_t frame, const std::uint8_t* pixels, const pc::RgbPalette& palette);
 
   std::vector<ScreenAt> screens_;
   OutputFailures* failures_;
@@ -39,7 +39,7 @@ class ScreenCapture final : public pc::HostSeam, public FrameListener {
   std::int64_t pending_ = 0;  // a cut-short frame whose screen waits for the program's end
   bool haveSnapshot_ = false;
   std::array<std::uint8_t, 64000> pixels_{};
-  pc::Palette palette_{};
+  pc::RgbPalette palette_{};
 };
 
 }  // namespace host

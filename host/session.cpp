@@ -18,7 +18,6 @@
 #include "host/screen_capture.h"
 #include "host/speaker_synth.h"
 #include "host/wav_writer.h"
-#include "modules/run_observer.h"
 
 namespace host {
 
@@ -27,14 +26,6 @@ namespace {
 void Say(const std::string& message) {
   std::fprintf(stderr, "splitshot: %s\n", message.c_str());
 }
-
-// Puts the observer in place for the run and takes it away on every way out.
-struct ObserverScope {
-  explicit ObserverScope(prog::RunObserver* observer) { prog::runObserver = observer; }
-  ~ObserverScope() { prog::runObserver = nullptr; }
-  ObserverScope(const ObserverScope&) = delete;
-  ObserverScope& operator=(const ObserverScope&) = delete;
-};
 
 }  // namespace
 
@@ -179,13 +170,7 @@ int RunSession(const Options& options, const Backend& backend) {
       EndNotice& operator=(const EndNotice&) = delete;
       const std::function<void()>& onEnd;
     } endNotice(backend.onEnd);
-    prog::ResetProgramState();
-    ObserverScope observing(&monitor);
-    try {
-      prog::ProgramMain();
-    } catch (const pc::Termination& termination) {
-      exitCode = monitor.finish(termination.end);
-    }
+    exitCode = monitor.finish(prog::RunProgram(&monitor));
     screens.programEnded(machine.vga());
     if (wav && !wav->finish(machine.now(), &error)) failures.add(error);
   }

@@ -47,11 +47,7 @@ const Kernel& EdgeKernel() {
   return kernel;
 }
 
-// In the square-wave mode an odd count gives a high half one tick longer than the low half.
-std::int64_t HalfPeriod(std::int64_t count, bool high) {
-  return high ? (count + 1) / 2 : count / 2;
-}
-
+constexpr std::int64_t kTimerHz = pc::SpeakerTimer::kHz;
 constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
 
 }  // namespace
@@ -61,11 +57,6 @@ SpeakerSynth::SpeakerSynth(int sampleRate, double amplitude)
       amplitude_(amplitude),
       leak_(std::exp(-2 * std::numbers::pi * kHighPassHz / sampleRate)) {
   deltas_.assign(4096, 0.0f);
-}
-
-std::int64_t SpeakerSynth::CountFor(std::uint16_t hz) {
-  if (hz == 0) return 65536;
-  return std::clamp<std::int64_t>(kTimerHz / hz, 1, 65536);
 }
 
 pc::Nanos SpeakerSynth::timeOfSample(std::int64_t k) const {
@@ -82,14 +73,9 @@ pc::Nanos SpeakerSynth::delay() const {
   return timeOfSample(kHalfWidth);
 }
 
-std::int64_t SpeakerSynth::tickAt(pc::Nanos t) const {
-  if (t <= 0) return 0;
-  return t / kNanosPerSecond * kTimerHz + t % kNanosPerSecond * kTimerHz / kNanosPerSecond;
-}
-
 std::int64_t SpeakerSynth::ticksBeforeSample(std::int64_t k) const {
   // Counted as a tone change at the sample's time is, so that a change there is never late.
-  return tickAt(timeOfSample(k));
+  return pc::SpeakerTimer::TickAt(timeOfSample(k));
 }
 
 void SpeakerSynth::addEdge(std::int64_t tick, double delta) {
@@ -111,42 +97,16 @@ void SpeakerSynth::addEdge(std::int64_t tick, double delta) {
 }
 
 void SpeakerSynth::runTimerTo(std::int64_t tick) {
-  while (on_ && nextEdge_ < tick) {
-    addEdge(nextEdge_, high_ ? -2.0 : 2.0);
-    high_ = !high_;
-    if (pending_ != 0) {
-      count_ = pending_;
-      pending_ = 0;
-    }
-    nextEdge_ += HalfPeriod(count_, high_);
+  for (auto edge = timer_.nextEdge(); edge && *edge < tick; edge = timer_.nextEdge()) {
+    addEdge(*edge, timer_.takeEdge() ? 2.0 : -2.0);
   }
   timerTick_ = std::max(timerTick_, tick);
 }
 
 void SpeakerSynth::tone(pc::Nanos time, std::uint16_t hz) {
-  const std::int64_t tick = std::max(tickAt(time), timerTick_);
+  const std::int64_t tick = std::max(pc::SpeakerTimer::TickAt(time), timerTick_);
   runTimerTo(tick);
-  if (hz == 0) {
-    // The gate off: the speaker falls to its resting level at once.
-    if (high_) addEdge(tick, -2.0);
-    high_ = false;
-    on_ = false;
-    pending_ = 0;
-    return;
-  }
-  const std::int64_t count = CountFor(hz);
-  if (!on_) {
-    // The gate on: the counter starts from the count with its output high.
-    on_ = true;
-    count_ = count;
-    pending_ = 0;
-    if (!high_) addEdge(tick, 2.0);
-    high_ = true;
-    nextEdge_ = tick + HalfPeriod(count_, true);
-    return;
-  }
-  // Sounding already: the chip loads a new count when the half-period under way ends.
-  pending_ = count == count_ ? 0 : count;
+  if (const int step = timer_.tone(tick, hz)) addEdge(tick, 2.0 * step);
 }
 
 void SpeakerSynth::render(std::int16_t* out, std::size_t count) {

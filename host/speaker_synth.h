@@ -1,11 +1,12 @@
-// The PC speaker as a sound source: timer channel 2 in its square-wave mode, switched on and off
-// through port 61h, turned into band-limited 16-bit samples.
+// The PC speaker through a sound card: the speaker timer's level changes turned into band-limited,
+// high-passed 16-bit samples at the card's rate.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "platform/speaker_timer.h"
 #include "platform/timeline.h"
 
 namespace host {
@@ -22,7 +23,6 @@ constexpr double AmplitudeForVolume(int volume) {
 
 class SpeakerSynth {
  public:
-  static constexpr std::int64_t kTimerHz = 1193182;  // the timer chip's input clock
   static constexpr int kDefaultSampleRate = 48000;
 
   // `amplitude` is the peak of the square wave as a fraction of full scale.
@@ -50,25 +50,16 @@ class SpeakerSynth {
   // How far the sound lags behind the timeline: the half-width of the band-limited edge.
   pc::Nanos delay() const;
 
-  // The timer count a frequency gives, as the tone routine computes it.
-  static std::int64_t CountFor(std::uint16_t hz);
-
  private:
   void runTimerTo(std::int64_t tick);
   void addEdge(std::int64_t tick, double delta);
-  std::int64_t tickAt(pc::Nanos t) const;
   std::int64_t ticksBeforeSample(std::int64_t k) const;
 
   int sampleRate_;
   double amplitude_;
   double leak_;  // the integrator's leak: a first-order high-pass at a few hertz
 
-  // The timer and the speaker gate.
-  bool on_ = false;
-  bool high_ = false;           // the speaker's level; low while off
-  std::int64_t count_ = 0;      // the count in force
-  std::int64_t pending_ = 0;    // a count written while sounding, loaded at the next edge (0: none)
-  std::int64_t nextEdge_ = 0;   // the tick of the next output change while on
+  pc::SpeakerTimer timer_;
   std::int64_t timerTick_ = 0;  // the timer has been run up to this tick
 
   // Band-limited level changes, one slot per sample from position_, and their running sum.

@@ -43,8 +43,8 @@ std::size_t At(double seconds) {
 
 // The pitch the timer makes of `hz`: its clock divided by the whole count.
 double TimerPitch(std::uint16_t hz) {
-  const std::int64_t count = SpeakerSynth::kTimerHz / hz;
-  return static_cast<double>(SpeakerSynth::kTimerHz) / static_cast<double>(count);
+  const std::int64_t count = pc::SpeakerTimer::kHz / hz;
+  return static_cast<double>(pc::SpeakerTimer::kHz) / static_cast<double>(count);
 }
 
 // Times (in seconds) at which the signal crosses zero going up (or down), between two indices.
@@ -92,12 +92,12 @@ TEST(SpeakerSynth, NewCountTakesEffectAtTheNextHalfPeriodEdge) {
   const auto down = Crossings(s, At(0.001), s.size(), false);
   ASSERT_FALSE(down.empty());
   const std::int64_t highTicks = (11931 + 1) / 2;  // an odd count's high half is a tick longer
-  const double firstHalf = static_cast<double>(highTicks) / SpeakerSynth::kTimerHz;
+  const double firstHalf = static_cast<double>(highTicks) / pc::SpeakerTimer::kHz;
   EXPECT_NEAR(down.front() - delay, firstHalf, 0.1e-3);
   // From then on the new pitch.
   const auto up = Crossings(s, At(down.front()), s.size(), true);
   ASSERT_GE(up.size(), 10u);
-  EXPECT_NEAR((up[9] - up[0]) / 9, 596.0 / SpeakerSynth::kTimerHz, 2e-6);
+  EXPECT_NEAR((up[9] - up[0]) / 9, 596.0 / pc::SpeakerTimer::kHz, 2e-6);
 }
 
 TEST(SpeakerSynth, StoppedToneLeavesNoOffset) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -30,34 +31,18 @@ class WavTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove(file_); }
 };
 
-TEST_F(WavTest, RecordsTheSynthesisedSpeaker) {
-  struct Change {
-    pc::Nanos time;
-    std::uint16_t hz;
-  };
-  // A sweep as the sound effects make it: a tone change every 80 us, then silence.
-  std::vector<Change> changes;
-  changes.reserve(301);
-  for (int i = 0; i < 300; ++i) {
-    changes.push_back({10 * kMs + i * 80'000, static_cast<std::uint16_t>(500 + i)});
-  }
-  changes.push_back({40 * kMs, 0});
-  const pc::Nanos end = 100 * kMs;
-
+TEST_F(WavTest, RecordsTheSpeakersToneAtItsTimes) {
+  // 1000 Hz (timer count 1193) from 10 ms to 40 ms, the file finished at 100 ms.
   WavRecorder recorder(0.3);
   ASSERT_TRUE(recorder.open(file_));
-  for (const Change& c : changes) recorder.speaker(c.time, c.hz);
-  ASSERT_TRUE(recorder.finish(end));
+  recorder.speaker(10 * kMs, 1000);
+  recorder.speaker(40 * kMs, 0);
+  ASSERT_TRUE(recorder.finish(100 * kMs));
 
-  // The same sound made in one go.
-  SpeakerSynth synth(SpeakerSynth::kDefaultSampleRate, 0.3);
-  for (const Change& c : changes) synth.tone(c.time, c.hz);
-  std::vector<std::int16_t> expected(
-      static_cast<std::size_t>(synth.sampleAtOrAfter(end + synth.delay())));
-  synth.render(expected.data(), expected.size());
-
+  // 100 ms at 48 kHz, and the 20 samples (416,667 ns) by which the band-limited sound lags.
+  constexpr std::size_t kSamples = 4800 + 20;
   const auto b = ReadAll(file_);
-  ASSERT_GE(b.size(), 44u);
+  ASSERT_EQ(b.size(), 44 + 2 * kSamples);
   EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
   EXPECT_EQ(Le(b, 4, 4), b.size() - 8);
   EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
@@ -69,14 +54,31 @@ TEST_F(WavTest, RecordsTheSynthesisedSpeaker) {
   EXPECT_EQ(Le(b, 32, 2), 2u);
   EXPECT_EQ(Le(b, 34, 2), 16u);
   EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
-  ASSERT_EQ(Le(b, 40, 4), expected.size() * 2);
-  ASSERT_EQ(b.size(), 44 + expected.size() * 2);
-  std::vector<std::int16_t> samples(expected.size());
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    samples[i] = static_cast<std::int16_t>(Le(b, 44 + 2 * i, 2));
+  EXPECT_EQ(Le(b, 40, 4), 2 * kSamples);
+  std::vector<int> s(kSamples);
+  for (std::size_t i = 0; i < kSamples; ++i) s[i] = static_cast<std::int16_t>(Le(b, 44 + 2 * i, 2));
+
+  // Silence for the first 10 ms (samples 0 to 479).
+  for (std::size_t i = 0; i < 480; ++i) ASSERT_EQ(s[i], 0) << "sample " << i;
+  // From 20 ms to 40 ms (samples 960 to 1919) the tone: a period every 48 samples, each half
+  // of it reaching the peak, 0.3 of full scale.
+  std::vector<std::size_t> rising;
+  for (std::size_t i = 961; i < 1920; ++i) {
+    if (s[i - 1] < 0 && s[i] >= 0) rising.push_back(i);
   }
-  EXPECT_EQ(samples, expected);
-  EXPECT_NE(samples[samples.size() / 4], 0);  // there is sound in it
+  ASSERT_EQ(rising.size(), 20u);
+  for (std::size_t k = 1; k < rising.size(); ++k) {
+    EXPECT_EQ(rising[k] - rising[k - 1], 48u) << "the period ending at sample " << rising[k];
+  }
+  const auto [low, high] = std::minmax_element(s.begin() + 960, s.begin() + 1920);
+  EXPECT_GE(*high, 0.3 * 32767);
+  EXPECT_LE(*low, -0.3 * 32767);
+  // Once the speaker is off (and the last edge heard, 20 samples later) the level only settles
+  // towards 0: it crosses 0 no more.
+  for (std::size_t i = 1941; i < kSamples; ++i) {
+    const bool crosses = (s[i - 1] < 0 && s[i] > 0) || (s[i - 1] > 0 && s[i] < 0);
+    ASSERT_FALSE(crosses) << "the level crosses 0 at sample " << i << ", after the tone";
+  }
 }
 
 TEST_F(WavTest, UnwritablePlaceIsReported) {

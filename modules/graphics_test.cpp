@@ -10,6 +10,7 @@
 
 #include "modules/test_folder.h"
 #include "modules/test_machine.h"
+#include "platform/bitmap_font.h"
 #include "platform/graph.h"
 #include "platform/pc.h"
 
@@ -62,38 +63,33 @@ struct Pictures : ::testing::Test {
     graph::SetFillStyle(graph::SolidFill, 7);
     graph::Bar(0, 0, 319, 199);
     graph::SetFillStyle(graph::SolidFill, graph::GetMaxColor());
+    background = Screen();
   }
-  // The screen as it should look with just this caption drawn at (0, 0) over the background:
-  // a black box from (0, 0) to the text's width and height, ends included, and the text in the
-  // drawing colour. Drawn on the screen and taken back, the screen's content is restored after.
-  Window WithCaption(const std::string& text) {
-    const Window before = Screen();
-    graph::SetFillStyle(graph::SolidFill, 7);
-    graph::Bar(0, 0, 319, 199);
-    graph::SetFillStyle(graph::SolidFill, 0);
-    graph::Bar(0, 0, static_cast<std::int16_t>(graph::TextWidth(text)),
-               static_cast<std::int16_t>(graph::TextHeight(text)));
-    graph::OutTextXY(0, 0, text);
-    graph::SetFillStyle(graph::SolidFill, graph::GetMaxColor());
-    const Window expected = Screen();
-    std::copy(before.begin(), before.end(), pc::VideoWindow());
+  // The screen as it should look with just this caption drawn at (0, 0) over the background, in
+  // the built-in font at size 1: a black box of 8 columns a character plus one by 9 rows, and
+  // each character's glyph in its 8 x 8 cell in the drawing colour, 255.
+  Window WithCaption(const std::string& text) const {
+    Window expected = background;
+    const int width = 8 * static_cast<int>(text.size());
+    for (int y = 0; y <= 8; ++y) {
+      for (int x = 0; x <= width; ++x) expected[y * 320 + x] = 0;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const pc::BitmapGlyph& glyph = pc::BitmapFontGlyph(static_cast<std::uint8_t>(text[i]));
+      for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+          if (glyph[y] & (0x80 >> x)) expected[y * 320 + 8 * i + x] = 255;
+        }
+      }
+    }
     return expected;
   }
+  Window background;
   TestFolder folder;
   TestMachine tm;
 };
 
-TEST_F(Pictures, AWholeFileFillsTheBufferFromItsFirstByte) {
-  const auto file = Counting(370);
-  folder.Write("resim8", file);
-  std::array<std::uint8_t, 370> buffer{};
-  const Window before = Screen();
-  LoadPicture("resim8", buffer);
-  EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), file.begin()));
-  EXPECT_EQ(Screen(), before);
-}
-
-TEST_F(Pictures, ShortEmptyAndLongFiles) {
+TEST_F(Pictures, AFileFillsTheBufferFromItsFirstByteAsFarAsItHolds) {
   struct Case {
     const char* what;
     std::size_t fileSize;
@@ -106,31 +102,27 @@ TEST_F(Pictures, ShortEmptyAndLongFiles) {
       {"longer than the buffer: only what fits", 1000, 380},
   };
   for (const Case& c : cases) {
-    folder.Write("resim7", Counting(c.fileSize, 10));
-    // The buffer sits between guard bytes that nothing may touch.
-    std::array<std::uint8_t, 380 + 64> memory;
-    memory.fill(0xEE);
-    const std::span<std::uint8_t> buffer(memory.data() + 32, 380);
-    LoadPicture("resim7", buffer);
     const auto file = Counting(c.fileSize, 10);
-    EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + c.read, file.begin())) << c.what;
-    EXPECT_TRUE(std::all_of(buffer.begin() + c.read, buffer.end(), [](auto b) {
-      return b == 0xEE;
-    })) << c.what;
-    EXPECT_TRUE(std::all_of(memory.begin(), memory.begin() + 32, [](auto b) { return b == 0xEE; }));
-    EXPECT_TRUE(std::all_of(memory.end() - 32, memory.end(), [](auto b) { return b == 0xEE; }))
-        << c.what;
+    folder.Write("resim7", file);
+    // Read twice, as resim8 is for two sprites, each time into a buffer between guard bytes
+    // that nothing may touch.
+    for (int time = 1; time <= 2; ++time) {
+      std::array<std::uint8_t, 380 + 64> memory;
+      memory.fill(0xEE);
+      const std::span<std::uint8_t> buffer(memory.data() + 32, 380);
+      LoadPicture("resim7", buffer);
+      EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + c.read, file.begin()))
+          << c.what << ", read " << time;
+      EXPECT_TRUE(std::all_of(buffer.begin() + c.read, buffer.end(), [](auto b) {
+        return b == 0xEE;
+      })) << c.what;
+      EXPECT_TRUE(
+          std::all_of(memory.begin(), memory.begin() + 32, [](auto b) { return b == 0xEE; }));
+      EXPECT_TRUE(std::all_of(memory.end() - 32, memory.end(), [](auto b) { return b == 0xEE; }))
+          << c.what;
+    }
+    EXPECT_TRUE(Screen() == background) << c.what << ": a picture read draws nothing";
   }
-}
-
-TEST_F(Pictures, TheSameFileReadIntoTwoBuffers) {
-  const auto file = Counting(370, 3);
-  folder.Write("resim8", file);
-  std::array<std::uint8_t, 370> life{}, harpoon{};
-  LoadPicture("resim8", life);
-  LoadPicture("resim8", harpoon);
-  EXPECT_TRUE(std::equal(life.begin(), life.end(), file.begin()));
-  EXPECT_TRUE(std::equal(harpoon.begin(), harpoon.end(), file.begin()));
 }
 
 TEST_F(Pictures, AFileThatCannotBeOpenedIsReportedAndLeavesTheBuffer) {

@@ -9,9 +9,10 @@ namespace prog {
 
 std::int32_t Round(long double value) {
   if (std::isnan(value)) pc::RunError(pc::kErrInvalidFloatOp);
-  // nearbyintl rounds in the default mode, to nearest with ties to even, as the coprocessor's
-  // integer store does.
-  const long double rounded = std::nearbyintl(value);
+  // rintl rounds in the current mode, which the machine checks at start-up is the default one:
+  // to nearest with ties to even, as the coprocessor's integer store does. (nearbyintl gives the
+  // same results but saves and restores the exception flags, at thirty times the cost.)
+  const long double rounded = std::rintl(value);
   if (rounded < static_cast<long double>(std::numeric_limits<std::int32_t>::min()) ||
       rounded > static_cast<long double>(std::numeric_limits<std::int32_t>::max())) {
     pc::RunError(pc::kErrInvalidFloatOp);

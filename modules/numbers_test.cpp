@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <limits>
 
@@ -32,8 +33,19 @@ TEST(Round, NearestWithHalvesToEven) {
       {2147483647.4L, 2147483647},
       {-2147483648.5L, -2147483648},
   };
-  TestMachine tm;
-  for (const Case& c : cases) EXPECT_EQ(Round(c.value), c.expected) << c.value;
+  // Whatever rounding mode the host thread was left in, the machine rounds as the coprocessor
+  // does, and puts the host's mode back at its end.
+  for (const int hostMode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    ASSERT_EQ(std::fesetround(hostMode), 0);
+    {
+      TestMachine tm;
+      for (const Case& c : cases) {
+        EXPECT_EQ(Round(c.value), c.expected) << c.value << " with host mode " << hostMode;
+      }
+    }
+    EXPECT_EQ(std::fegetround(), hostMode);
+  }
+  std::fesetround(FE_TONEAREST);
 }
 
 TEST(Round, OutsideThirtyTwoBitsIsAnInvalidOperation) {
@@ -44,13 +56,12 @@ TEST(Round, OutsideThirtyTwoBitsIsAnInvalidOperation) {
   }
 }
 
-TEST(Low16, KeepsTheLowSixteenBits) {
-  static_assert(Low16(302) == 302);
-  static_assert(Low16(32768) == -32768);
-  static_assert(Low16(-32769) == 32767);
-  static_assert(Low16(65536 + 7) == 7);
-  static_assert(Low16(-1) == -1);
-}
+// Low16 keeps the low sixteen bits: checked when this file compiles.
+static_assert(Low16(302) == 302);
+static_assert(Low16(32768) == -32768);
+static_assert(Low16(-32769) == 32767);
+static_assert(Low16(65536 + 7) == 7);
+static_assert(Low16(-1) == -1);
 
 TEST(ToSingle, RoundsToNearestAndOverflowsPastTheFloatRange) {
   TestMachine tm;

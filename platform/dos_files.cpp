@@ -38,34 +38,31 @@ void Reset(File& file, std::uint16_t recordSize) {
   file.recordSize = recordSize == 0 ? 1 : recordSize;
   const DosLookup found = ResolveDosName(m.config().currentDirectory, file.name);
   if (found.error != 0) {
-    m.inOutRes() = found.error;
+    m.setIoResult(found.error);
     return;
   }
   struct stat st {};
   if (::stat(found.path.c_str(), &st) != 0) {
-    m.inOutRes() = kErrFileNotFound;
+    m.setIoResult(kErrFileNotFound);
     return;
   }
   // A DOS directory holds only files and directories; anything else on the host (a pipe, a
   // device) is refused as a directory is, before an open that could wait for a writer.
   if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) {
-    m.inOutRes() = kErrAccessDenied;
+    m.setIoResult(kErrAccessDenied);
     return;
   }
   const int fd = ::open(found.path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    m.inOutRes() = errno == EMFILE || errno == ENFILE ? kErrTooManyOpenFiles : kErrAccessDenied;
+    m.setIoResult(errno == EMFILE || errno == ENFILE ? kErrTooManyOpenFiles : kErrAccessDenied);
     return;
   }
   file.handle = fd;
-  m.inOutRes() = 0;
+  m.setIoResult(0);
 }
 
 int IOResult() {
-  int& res = CurrentMachine().inOutRes();
-  const int code = res;
-  res = 0;
-  return code;
+  return CurrentMachine().takeIoResult();
 }
 
 std::int32_t FileSize(File& file) {

@@ -15,11 +15,7 @@ using testing::InkBox;
 using testing::Mode0;
 using testing::Scribble;
 
-constexpr std::array<std::array<int, 2>, 4> kNeighbours = {{{1, 0}, {-1, 0}, {0, 1}, {0, -1}}};
-
-// The sprite of the smallest balls: a circle of radius 4 in colour 5 around (10, 10), filled
-// from its centre with the default fill, captured from (6, 7) to (15, 13).
-TEST(GraphDraw, FilledSmallCircleCapturesAsTenBySevenDisc) {
+TEST(GraphDraw, FilledSmallCircleCapturesAsTheSmallBallsDisc) {
   Mode0 m;
   m.state.color = 5;
   Circle(m.state, *m.vga, 10, 10, 4);
@@ -27,47 +23,9 @@ TEST(GraphDraw, FilledSmallCircleCapturesAsTenBySevenDisc) {
   EXPECT_EQ(InkBox(*m.vga), (Box{6, 7, 14, 13})) << "the disc lies in columns 6..14, rows 7..13";
 
   ASSERT_EQ(ImageSize(6, 7, 15, 13), 4u + 10 * 7);
-  std::array<std::uint8_t, 4 + 70> image{};
+  std::vector<std::uint8_t> image(4 + 70);
   GetImage(*m.vga, 6, 7, 15, 13, image.data(), image.size());
-  EXPECT_EQ(image[0] | image[1] << 8, 9);
-  EXPECT_EQ(image[2] | image[3] << 8, 6);
-  auto pixel = [&](int x, int y) -> int {
-    if (x < 0 || x >= 10 || y < 0 || y >= 7) return 0;
-    return image[4 + y * 10 + x];
-  };
-  for (int y = 0; y < 7; ++y) {
-    EXPECT_EQ(pixel(9, y), 0) << "the tenth column is beside the disc";
-    int first = -1, last = -1;
-    for (int x = 0; x < 10; ++x) {
-      const int p = pixel(x, y);
-      ASSERT_TRUE(p == 0 || p == 5 || p == 255) << x << "," << y << ": " << p;
-      if (p != 0) {
-        if (first < 0) first = x;
-        last = x;
-      }
-      // Symmetric about the centre, (4, 3) in the image.
-      EXPECT_EQ(p, pixel(8 - x, y)) << x << "," << y;
-      EXPECT_EQ(p, pixel(x, 6 - y)) << x << "," << y;
-      if (p == 255) {
-        // Inside the outline: every neighbour is disc, none is outside.
-        for (auto [dx, dy] : kNeighbours) {
-          EXPECT_NE(pixel(x + dx, y + dy), 0) << x << "," << y << " touches the outside";
-        }
-      }
-      if (p == 5) {
-        bool edge = false;
-        for (auto [dx, dy] : kNeighbours) {
-          edge = edge || pixel(x + dx, y + dy) == 0;
-        }
-        EXPECT_TRUE(edge) << x << "," << y << ": outline inside the disc";
-      }
-    }
-    ASSERT_GE(first, 0) << "row " << y << " is empty";
-    for (int x = first; x <= last; ++x) EXPECT_NE(pixel(x, y), 0) << "hole at " << x << "," << y;
-  }
-  EXPECT_EQ(pixel(4, 3), 255);
-  EXPECT_EQ(pixel(0, 3), 5);
-  EXPECT_EQ(pixel(8, 3), 5);
+  EXPECT_EQ(image, testing::SmallBallDiscImage());
 }
 
 TEST(GraphDraw, CircleHeightFollowsTheModeAspect) {

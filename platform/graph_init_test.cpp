@@ -48,7 +48,8 @@ TEST(GraphInit, UserDriversAreNumberedInOrderOfRegistration) {
     EXPECT_EQ(state.result, graph::grError);
   }
   while (state.drivers.size() < kMaxUserDrivers) {
-    InstallUserDriver(state, "D" + std::to_string(state.drivers.size()), Declines);
+    InstallUserDriver(state, std::string("D").append(std::to_string(state.drivers.size())),
+                      Declines);
   }
   state.result = graph::grOk;
   EXPECT_EQ(InstallUserDriver(state, "ONEMORE", Declines), graph::grError) << "the table is full";

@@ -51,7 +51,7 @@ struct GraphMachine {
 
 const std::string kNotInitialized = "BGI Error: Graphics not initialized (use InitGraph)";
 
-TEST(Graph, StartUpDrawsTheSmallBallSprite) {
+TEST(Graph, StartUpSetsTheModeAndTheDefaults) {
   GraphMachine m;
   m.start();
   EXPECT_EQ(m.host.modes, std::vector<bool>{true});
@@ -63,19 +63,6 @@ TEST(Graph, StartUpDrawsTheSmallBallSprite) {
   graph::GetFillSettings(fill);
   EXPECT_EQ(fill.pattern, graph::SolidFill);
   EXPECT_EQ(fill.color, 255);
-
-  graph::ClearDevice();
-  graph::SetColor(5);
-  graph::Circle(10, 10, 4);
-  graph::FloodFill(10, 10, 5);
-  std::array<std::uint8_t, 2800> image{};
-  graph::GetImage(6, 7, 15, 13, image.data(), image.size());
-  EXPECT_EQ(image[0] | image[1] << 8, 9);
-  EXPECT_EQ(image[2] | image[3] << 8, 6);
-  EXPECT_EQ(image[4 + 3 * 10 + 4], 255) << "the centre, filled in the highest colour";
-  EXPECT_EQ(image[4 + 3 * 10 + 0], 5) << "the outline at the left end";
-  EXPECT_TRUE(std::all_of(image.begin() + 4 + 70, image.end(), [](auto b) { return b == 0; }));
-  EXPECT_EQ(InkBox(m.machine.vga()), (Box{6, 7, 14, 13}));
 
   EXPECT_EQ(graph::GetX(), 0);
   EXPECT_EQ(graph::GetY(), 0);

@@ -1,11 +1,12 @@
 // Helpers for the graphics library's tests: a library state in the 320 x 200 mode without a
-// machine, a scratch folder, and what a test reads off the screen.
+// machine, a scratch folder, what a test reads off the screen, and the smallest balls' sprite.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/graph_draw.h"
@@ -62,6 +64,32 @@ inline Box InkBox(const Vga& vga, std::uint8_t background = 0) {
     }
   }
   return box;
+}
+
+// The sprite of the smallest balls as start-up makes it: a circle of radius 4 in colour 5 around
+// (10, 10), filled from its centre in the default fill colour, and captured from (6, 7) to
+// (15, 13). '.' is colour 0, 'o' colour 5, '#' colour 255.
+inline constexpr std::array<std::string_view, 7> kSmallBallDisc = {
+    "..ooooo...",  //
+    ".o#####o..",  //
+    "o#######o.",  //
+    "o#######o.",  //
+    "o#######o.",  //
+    ".o#####o..",  //
+    "..ooooo...",
+};
+// The colour of the disc's pixel at (x, y) of the capture.
+inline std::uint8_t SmallBallDiscPixel(int x, int y) {
+  const char c = kSmallBallDisc[y][x];
+  return c == 'o' ? 5 : c == '#' ? 255 : 0;
+}
+// The capture as an image: width - 1 and height - 1 as 16-bit words, then the pixels.
+inline std::vector<std::uint8_t> SmallBallDiscImage() {
+  std::vector<std::uint8_t> image = {9, 0, 6, 0};
+  for (int y = 0; y < 7; ++y) {
+    for (int x = 0; x < 10; ++x) image.push_back(SmallBallDiscPixel(x, y));
+  }
+  return image;
 }
 
 // A folder of its own for one test, removed afterwards.

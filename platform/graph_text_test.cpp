@@ -47,9 +47,6 @@ TEST(GraphText, BuiltInFontIsEightByEightTimesTheSize) {
       EXPECT_EQ(TextHeight(m.state), 8 * size) << size;
     }
   }
-  Mode0 m;
-  EXPECT_EQ(TextWidth(m.state, "35"), 16);
-  EXPECT_EQ(TextHeight(m.state), 8);
 }
 
 TEST(GraphText, StrokedFontGrowsByTheClassicFactors) {

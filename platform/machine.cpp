@@ -1,6 +1,7 @@
 #include "platform/machine.h"
 
 #include <algorithm>
+#include <cfenv>
 #include <thread>
 
 namespace pc {
@@ -23,6 +24,22 @@ Machine::Machine(MachineConfig config, HostSeam* host)
 }
 
 Machine::~Machine() = default;
+
+std::optional<ExitProc> Machine::takeExitProc() {
+  if (exitProcs_.empty()) return std::nullopt;
+  const ExitProc proc = exitProcs_.back();
+  exitProcs_.pop_back();
+  return proc;
+}
+
+std::string_view Machine::lineInputLeft() const {
+  const std::string_view text = config_.lineInputText;
+  return text.substr(lineInputPos_);
+}
+
+void Machine::takeLineInput(std::size_t count) {
+  lineInputPos_ += std::min(count, lineInputLeft().size());
+}
 
 void Machine::pushEvent(HostEvent event) {
   {
@@ -101,7 +118,10 @@ void Machine::announceRetraces(Nanos upTo) {
   if (started <= nextRetrace_) return;
   // A jump over many frames (a long delay, a busy host) shows the window once: it did not change.
   nextRetrace_ = std::max(nextRetrace_, started - 1);
-  while (nextRetrace_ < started) host_->retrace(nextRetrace_++, vga_);
+  for (; nextRetrace_ < started; ++nextRetrace_) {
+    monitor_.retraceStarts(nextRetrace_);
+    host_->retrace(nextRetrace_, monitor_);
+  }
 }
 
 void Machine::advanceTo(Nanos target) {
@@ -191,7 +211,16 @@ bool Machine::waitFor(const std::function<bool()>& ready) {
 Machine& CurrentMachine() { return *current; }
 bool HasCurrentMachine() { return current != nullptr; }
 
-MachineScope::MachineScope(Machine& machine) : previous_(current) { current = &machine; }
-MachineScope::~MachineScope() { current = previous_; }
+// The coprocessor starts rounding to nearest, ties to even, and the program never changes that;
+// its rounding (rintl) relies on the host thread doing the same.
+MachineScope::MachineScope(Machine& machine)
+    : previous_(current), previousRounding_(std::fegetround()) {
+  current = &machine;
+  if (previousRounding_ != FE_TONEAREST) std::fesetround(FE_TONEAREST);
+}
+MachineScope::~MachineScope() {
+  current = previous_;
+  if (previousRounding_ != FE_TONEAREST) std::fesetround(previousRounding_);
+}
 
 }  // namespace pc

@@ -14,10 +14,13 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/bios_keyboard.h"
 #include "platform/graph_state.h"
+#include "platform/monitor.h"
 #include "platform/pc.h"
 #include "platform/text_screen.h"
 #include "platform/timeline.h"
@@ -42,8 +45,9 @@ struct Termination {
 class HostSeam {
  public:
   virtual ~HostSeam() = default;
-  // Vertical retrace number `index` starts: the window as the monitor has just shown it.
-  virtual void retrace(std::int64_t /*index*/, const Vga& /*vga*/) {}
+  // Vertical retrace number `index` starts: the monitor shows `monitor.picture()` from now on
+  // (drawn when first asked for, once for all who ask).
+  virtual void retrace(std::int64_t /*index*/, const Monitor& /*monitor*/) {}
   // The speaker changed at machine time `time`: a tone of `hz` Hz, or off when hz is 0.
   virtual void speaker(Nanos /*time*/, std::uint16_t /*hz*/) {}
   // A line was written to the console (code page 437 bytes, without the line break).
@@ -114,6 +118,7 @@ class Machine {
   BiosKeyboard& keyboard() { return keyboard_; }
   TextScreen& textScreen() { return textScreen_; }
   GraphState& graph() { return graph_; }
+  const Monitor& monitor() const { return monitor_; }
 
   // Delivers every pending event whose time has come; stops the program if asked to.
   void interruptPoint();
@@ -128,10 +133,18 @@ class Machine {
   void beginWait();
 
   bool mouseLeft() const { return mouseLeft_; }
-  std::uint32_t& randomState() { return randomState_; }
-  std::vector<ExitProc>& exitProcs() { return exitProcs_; }
-  int& inOutRes() { return inOutRes_; }
-  std::size_t lineInputPos = 0;
+  // The random number generator's state.
+  std::uint32_t randomState() const { return randomState_; }
+  void setRandomState(std::uint32_t state) { randomState_ = state; }
+  // The exit procedures, taken newest first.
+  void addExitProc(ExitProc proc) { exitProcs_.push_back(proc); }
+  std::optional<ExitProc> takeExitProc();
+  // The DOS error of the last file operation; taking it clears it.
+  void setIoResult(int code) { ioResult_ = code; }
+  int takeIoResult() { return std::exchange(ioResult_, 0); }
+  // What is left of the console's line input text, and taking some of it.
+  std::string_view lineInputLeft() const;
+  void takeLineInput(std::size_t count);
 
  private:
   void deliver(const HostEvent& event);
@@ -146,6 +159,7 @@ class Machine {
   BiosKeyboard keyboard_;
   TextScreen textScreen_;
   GraphState graph_;
+  Monitor monitor_{vga_, textScreen_, graph_.active};
 
   SleepFunction sleep_;
   std::mutex eventsMutex_;
@@ -159,7 +173,8 @@ class Machine {
   std::int64_t nextRetrace_ = 0;  // index of the next retrace start to announce
   std::uint32_t randomState_ = 0;
   std::vector<ExitProc> exitProcs_;
-  int inOutRes_ = 0;
+  int ioResult_ = 0;
+  std::size_t lineInputPos_ = 0;
 };
 
 // Ends the program from outside (a frame limit, a closed window, a signal): runs the exit
@@ -180,6 +195,7 @@ class MachineScope {
 
  private:
   Machine* previous_;
+  int previousRounding_;
 };
 
 }  // namespace pc

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,7 +85,7 @@ struct RetraceCounter : HostSeam {
   std::vector<std::int64_t> indices;
   std::vector<Nanos> times;
   Machine* machine = nullptr;
-  void retrace(std::int64_t index, const Vga&) override {
+  void retrace(std::int64_t index, const Monitor&) override {
     indices.push_back(index);
     times.push_back(machine->now());
   }
@@ -280,10 +282,10 @@ TEST(Console, ReadLnTakesOneLineAndReturnsAtTheEnd) {
   config.lineInputText = "first\nsecond\n";
   TestMachine tm(config);
   ReadLn();
-  EXPECT_EQ(tm.machine.lineInputPos, 6u);
+  EXPECT_EQ(tm.machine.lineInputLeft(), "second\n");
   ReadLn();
   ReadLn();  // at the end: as if Enter had been pressed
-  EXPECT_EQ(tm.machine.lineInputPos, config.lineInputText.size());
+  EXPECT_EQ(tm.machine.lineInputLeft(), "");
 }
 
 TEST(Console, ReadLnFromTheKeyboardWaitsForEnter) {
@@ -318,21 +320,48 @@ class Files : public ::testing::Test {
   MachineConfig config;
 };
 
+// While it lives, the process can open no more files: its limit is the lowest free handle.
+class NoHandleLeft {
+ public:
+  NoHandleLeft() {
+    const int lowestFree = ::dup(0);
+    rlimit lowered{};
+    if (lowestFree < 0 || ::close(lowestFree) != 0 || ::getrlimit(RLIMIT_NOFILE, &saved_) != 0) {
+      ADD_FAILURE() << "cannot find the lowest free handle";
+      return;
+    }
+    lowered = saved_;
+    lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
+    if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0) ADD_FAILURE() << "cannot lower the limit";
+  }
+  ~NoHandleLeft() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+  NoHandleLeft(const NoHandleLeft&) = delete;
+  NoHandleLeft& operator=(const NoHandleLeft&) = delete;
+
+ private:
+  rlimit saved_{};
+};
+
 TEST_F(Files, OpenResults) {
   TestMachine tm(config);
   struct Case {
     const char* name;
     int result;
+    bool noHandleLeft = false;
   };
-  const Case cases[] = {{"data", 0},         {"DATA", 0},      {"mixedcase", 0},
-                        {"missing", 2},      {"nodir\\x", 3},  {"sub", 5},
-                        {"locked", 5},       {"..\\data", 3},  {"C:data", 3},
-                        {"sub\\missing", 2}, {"", 2},          {"\\data", 3}};
+  const Case cases[] = {{"data", 0},      {"DATA", 0},         {"mixedcase", 0}, {"missing", 2},
+                        {"nodir\\x", 3},  {"sub", 5},          {"locked", 5},    {"..\\data", 3},
+                        {"C:data", 3},    {"sub\\missing", 2}, {"", 2},          {"\\data", 3},
+                        {"data", 4, true}};  // too many open files
   for (const Case& c : cases) {
     File f;
     Assign(f, c.name);
-    Reset(f, 1);
-    EXPECT_EQ(IOResult(), c.result) << c.name;
+    {
+      std::optional<NoHandleLeft> limit;
+      if (c.noHandleLeft) limit.emplace();
+      Reset(f, 1);
+    }
+    EXPECT_EQ(IOResult(), c.result) << c.name << (c.noHandleLeft ? " with no handle left" : "");
     EXPECT_EQ(IOResult(), 0) << "reading the result clears it";
   }
 }

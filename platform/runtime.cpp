@@ -11,17 +11,14 @@ namespace {
 // Runs the registered exit procedures, newest first. Each is taken off the list before it runs,
 // so one that ends the program itself (a graphics call failing on the way out) cannot loop.
 void RunExitProcs() {
-  auto& procs = CurrentMachine().exitProcs();
-  while (!procs.empty()) {
-    const ExitProc proc = procs.back();
-    procs.pop_back();
-    proc();
-  }
+  while (const auto proc = CurrentMachine().takeExitProc()) (*proc)();
 }
 
 }  // namespace
 
-void AddExitProc(ExitProc proc) { CurrentMachine().exitProcs().push_back(proc); }
+void AddExitProc(ExitProc proc) {
+  CurrentMachine().addExitProc(proc);
+}
 
 void Halt(int code) {
   RunExitProcs();

@@ -31,12 +31,24 @@ Palette MakeDefaultPalette() {
       const std::uint8_t up = v[k], down = v[4 - k];
       DacColor c;
       switch (sixth) {
-        case 0: c = {up, lo, hi}; break;    // blue to magenta: red rises
-        case 1: c = {hi, lo, down}; break;  // magenta to red: blue falls
-        case 2: c = {hi, up, lo}; break;    // red to yellow: green rises
-        case 3: c = {down, hi, lo}; break;  // yellow to green: red falls
-        case 4: c = {lo, hi, up}; break;    // green to cyan: blue rises
-        default: c = {lo, down, hi}; break;  // cyan to blue: green falls
+        case 0:
+          c = {up, lo, hi};
+          break;  // blue to magenta: red rises
+        case 1:
+          c = {hi, lo, down};
+          break;  // magenta to red: blue falls
+        case 2:
+          c = {hi, up, lo};
+          break;  // red to yellow: green rises
+        case 3:
+          c = {down, hi, lo};
+          break;  // yellow to green: red falls
+        case 4:
+          c = {lo, hi, up};
+          break;  // green to cyan: blue rises
+        default:
+          c = {lo, down, hi};
+          break;  // cyan to blue: green falls
       }
       p[index++] = c;
     }
@@ -50,6 +62,14 @@ Palette MakeDefaultPalette() {
 const Palette& DefaultPalette() {
   static const Palette palette = MakeDefaultPalette();
   return palette;
+}
+
+RgbPalette WidenedPalette(const Palette& palette) {
+  RgbPalette rgb{};
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    rgb[i] = {DacTo8Bit(palette[i].r), DacTo8Bit(palette[i].g), DacTo8Bit(palette[i].b)};
+  }
+  return rgb;
 }
 
 bool RetraceTiming::inRetrace(Nanos t) {

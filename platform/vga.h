@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/monitor_picture.h"
 #include "platform/timeline.h"
 
 namespace pc {
@@ -24,6 +25,8 @@ const Palette& DefaultPalette();
 constexpr std::uint8_t DacTo8Bit(std::uint8_t v) {
   return static_cast<std::uint8_t>((v * 255 + 31) / 63);
 }
+// The palette as the monitor shows it, each channel through DacTo8Bit.
+RgbPalette WidenedPalette(const Palette& palette);
 
 // Frame timing of the mode: a 25.175 MHz dot clock, 800 dots a line, 449 lines a frame
 // (70.0863 Hz); the retrace bit is set during lines 412 and 413, about 64 us of each 14.268 ms.

@@ -39,18 +39,9 @@ bool Fail(std::string* error, std::string message) {
 
 }  // namespace
 
-RgbPalette PaletteTo8Bit(const pc::Palette& palette) {
-  RgbPalette rgb{};
-  for (std::size_t i = 0; i < palette.size(); ++i) {
-    rgb[i] = {pc::DacTo8Bit(palette[i].r), pc::DacTo8Bit(palette[i].g),
-              pc::DacTo8Bit(palette[i].b)};
-  }
-  return rgb;
-}
-
 bool EncodeIndexedPng(int width, int height, std::span<const std::uint8_t> pixels,
                       const RgbPalette& rgb, int scaleX, int scaleY, std::vector<std::uint8_t>& png,
-                      std::string* error) {
+                      std::string* error, std::optional<std::uint8_t> transparent) {
   if (width < 1 || height < 1) return Fail(error, "the image has no pixels");
   if (scaleX < 1 || scaleY < 1) return Fail(error, "the scale must be 1 or more");
   if (pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
@@ -98,6 +89,12 @@ bool EncodeIndexedPng(int width, int height, std::span<const std::uint8_t> pixel
   png.assign(std::begin(kSignature), std::end(kSignature));
   PutChunk(png, "IHDR", ihdr);
   PutChunk(png, "PLTE", plte);
+  if (transparent) {
+    // The alpha of the entries up to the transparent one; those after it are opaque.
+    std::vector<std::uint8_t> trns(*transparent + std::size_t{1}, 255);
+    trns.back() = 0;
+    PutChunk(png, "tRNS", trns);
+  }
   PutChunk(png, "IDAT", packed);
   PutChunk(png, "IEND", {});
   return true;
@@ -105,9 +102,11 @@ bool EncodeIndexedPng(int width, int height, std::span<const std::uint8_t> pixel
 
 bool WriteIndexedPng(const std::filesystem::path& file, int width, int height,
                      std::span<const std::uint8_t> pixels, const RgbPalette& rgb, int scaleX,
-                     int scaleY, std::string* error) {
+                     int scaleY, std::string* error, std::optional<std::uint8_t> transparent) {
   std::vector<std::uint8_t> png;
-  if (!EncodeIndexedPng(width, height, pixels, rgb, scaleX, scaleY, png, error)) return false;
+  if (!EncodeIndexedPng(width, height, pixels, rgb, scaleX, scaleY, png, error, transparent)) {
+    return false;
+  }
   // C stdio rather than streams: the web page's download is smaller without them.
   std::FILE* out = std::fopen(file.c_str(), "wb");
   if (!out) return Fail(error, "cannot open " + file.string() + " for writing");

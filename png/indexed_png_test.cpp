@@ -129,6 +129,21 @@ TEST(WriteIndexedPng, DecodesToThePixelsScaled) {
   }
 }
 
+TEST(WriteIndexedPng, MakesOnlyTheTransparentIndexSeeThrough) {
+  const std::vector<std::uint8_t> pixels = {0, 3, 255};
+  for (const int transparent : {0, 3, 255}) {
+    SCOPED_TRACE("transparent " + std::to_string(transparent));
+    const auto file = TempFile("transparent");
+    ASSERT_TRUE(WriteIndexedPng(file, 3, 1, pixels, Ramp(), 1, 1, nullptr,
+                                static_cast<std::uint8_t>(transparent)));
+    Decoded d = Decode(file);
+    EXPECT_EQ(d.chunkOrder, (std::vector<std::string>{"IHDR", "PLTE", "tRNS", "IDAT", "IEND"}));
+    std::vector<std::uint8_t> alpha(transparent + 1, 255);
+    alpha.back() = 0;
+    EXPECT_EQ(d.chunks["tRNS"], alpha);
+  }
+}
+
 TEST(WriteIndexedPng, RefusesWhatIsNotAnImage) {
   const std::vector<std::uint8_t> six(6, 1);
   struct Bad {
@@ -163,19 +178,6 @@ TEST(WriteIndexedPng, ReportsAFileThatCannotBeWritten) {
   EXPECT_FALSE(
       WriteIndexedPng(TempFile("missing_dir") / "x.png", 1, 1, pixel, Ramp(), 1, 1, &error));
   EXPECT_NE(error.find("x.png"), std::string::npos) << error;
-}
-
-TEST(PaletteTo8Bit, ScalesEachChannelRounded) {
-  pc::Palette dac{};
-  dac[0] = {0, 63, 1};
-  dac[1] = {32, 31, 21};
-  dac[255] = {63, 2, 42};
-  const RgbPalette rgb = PaletteTo8Bit(dac);
-  // v * 255 / 63: 1 -> 4.05, 2 -> 8.10, 21 -> 85, 31 -> 125.48, 32 -> 129.52, 42 -> 170.
-  EXPECT_EQ(rgb[0], (Rgb{0, 255, 4}));
-  EXPECT_EQ(rgb[1], (Rgb{130, 125, 85}));
-  EXPECT_EQ(rgb[255], (Rgb{255, 8, 170}));
-  EXPECT_EQ(rgb[2], (Rgb{0, 0, 0}));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/same_lines.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -59,7 +61,7 @@ TEST_F(CommandLineTest, ExitCodesAndMessages) {
   struct Case {
     std::string args;
     int exitCode;
-    std::string said;  // on standard error
+    std::string said;  // once on standard error; "": nothing there
   };
   const std::string d = "--dir " + std::string(SPLITSHOT_DATA_DIR) + " ";
   const Case cases[] = {
@@ -78,12 +80,24 @@ TEST_F(CommandLineTest, ExitCodesAndMessages) {
       {"--headless --replay " + (dir_ / "wrong.jsonl").string(), 3,
        "wrong.jsonl: frame 2: lives: recorded 1, produced 5"},
       {"--headless --record " + (dir_ / "no/such/folder/r.jsonl").string(), 2, "cannot write"},
+      // A write that fails ends the run, said once.
+      {"--headless --frames 50 --record /dev/full", 2,
+       "splitshot: cannot write /dev/full: No space left on device"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     const Outcome o = run(c.args);
     EXPECT_EQ(o.exitCode, c.exitCode) << o.err;
-    EXPECT_NE(o.err.find(c.said), std::string::npos) << o.err;
+    if (c.said.empty()) {
+      EXPECT_EQ(o.err, "");
+      continue;
+    }
+    std::size_t times = 0;
+    for (std::size_t at = o.err.find(c.said); at != std::string::npos;
+         at = o.err.find(c.said, at + 1)) {
+      ++times;
+    }
+    EXPECT_EQ(times, 1u) << "said on standard error:\n" << o.err;
   }
   const Outcome noDriver = run("--headless --dir " + empty.string());
   EXPECT_NE(noDriver.out.find("BGI Error: Graphics not initialized (use InitGraph)"),
@@ -109,7 +123,7 @@ TEST_F(CommandLineTest, RecordsAndPlaysBack) {
       << text.substr(text.size() - 200);
   const Outcome o = run("--headless --replay " + recording + " --trace " + trace);
   EXPECT_EQ(o.exitCode, 0) << o.err;
-  EXPECT_TRUE(ReadFile(trace) == text);
+  EXPECT_TRUE(tests::SameLines(ReadFile(trace), text));
 }
 
 TEST_F(CommandLineTest, WritesTheSpeakerToAWavFile) {
@@ -123,20 +137,20 @@ TEST_F(CommandLineTest, WritesTheSpeakerToAWavFile) {
   EXPECT_NE(bytes.find_first_not_of('\0', 44), std::string::npos);
 }
 
-// `cmake --install` puts the program under bin/ and its data under share/splitshot, and the
-// installed program finds the data on its own.
+// `cmake --install` puts the program under games/ and its data under share/games/splitshot, and
+// the installed program finds the data on its own.
 TEST_F(CommandLineTest, TheInstalledProgramFindsItsData) {
   const fs::path prefix = dir_ / "prefix";
   const std::string install = "cmake --install " + std::string(SPLITSHOT_BUILD_DIR) + " --prefix " +
                               prefix.string() + " >/dev/null";
   ASSERT_EQ(std::system(install.c_str()), 0);
-  ASSERT_TRUE(fs::exists(prefix / "bin" / "splitshot"));
-  ASSERT_TRUE(fs::exists(prefix / "share" / "splitshot" / "SVGA256.BGI"));
-  const Outcome o = run((prefix / "bin" / "splitshot").string(), "--headless --frames 10");
+  ASSERT_TRUE(fs::exists(prefix / "games" / "splitshot"));
+  ASSERT_TRUE(fs::exists(prefix / "share" / "games" / "splitshot" / "SVGA256.BGI"));
+  const Outcome o = run((prefix / "games" / "splitshot").string(), "--headless --frames 10");
   EXPECT_EQ(o.exitCode, 0) << o.err;
   // Without it, it says where it looked.
   fs::remove_all(prefix / "share");
-  const Outcome lost = run((prefix / "bin" / "splitshot").string(), "--headless --frames 10");
+  const Outcome lost = run((prefix / "games" / "splitshot").string(), "--headless --frames 10");
   EXPECT_EQ(lost.exitCode, 2);
   EXPECT_NE(lost.err.find("the data folder was not found"), std::string::npos) << lost.err;
 }

@@ -14,6 +14,7 @@
 
 #include "host/replay/replay_file.h"
 #include "host/session.h"
+#include "tests/same_lines.h"
 
 namespace host {
 namespace {
@@ -216,7 +217,7 @@ TEST_P(ReplayFilesTest, PlaysBackAndTracesItselfExactly) {
   Backend b;
   b.echoConsole = false;
   EXPECT_EQ(RunSession(o, b), replay->end->exit.value_or(0));
-  EXPECT_TRUE(ReadFile(trace) == ReadFile(file)) << "the trace differs from " << file;
+  EXPECT_TRUE(tests::SameLines(ReadFile(trace), ReadFile(file))) << "the trace of " << file;
 }
 
 INSTANTIATE_TEST_SUITE_P(Gameplay, ReplayFilesTest, ::testing::ValuesIn(Cases()),

@@ -13,6 +13,7 @@
 #include "host/replay/line_reader.h"
 #include "host/replay/replay_file.h"
 #include "tests/png_reader.h"
+#include "tests/same_lines.h"
 
 namespace host {
 namespace {
@@ -121,7 +122,7 @@ TEST_F(SessionTest, AScriptedGamePlaysBackAndItsTraceIsTheRecording) {
     }
     EXPECT_EQ(replay->header.seed, 4242u);
     EXPECT_EQ(playBack(recording, file("trace.jsonl")), 0) << said_;
-    EXPECT_TRUE(ReadFile(file("trace.jsonl")) == ReadFile(recording));
+    EXPECT_TRUE(tests::SameLines(ReadFile(file("trace.jsonl")), ReadFile(recording)));
   }
 }
 
@@ -145,6 +146,11 @@ TEST_F(SessionTest, TheFirstDifferenceStopsThePlayBackNamingFrameAndField) {
        "frame 35: frameCount: recorded -35, produced 35", stopped},
       {&cut, 3, "\"active\":false", "\"active\":true",
        "frame 3: balls[2].active: recorded true, produced false", stopped},
+      // The last field of the state.
+      {&cut, 3, "\"flightTime\":\"000000000000\"}]}", "\"flightTime\":\"810000000000\"}]}",
+       "frame 3: balls[15].flightTime: recorded \"810000000000\" (1), produced \"000000000000\" "
+       "(0)",
+       stopped},
       {&cut, 1, "\"sounds\":[\"FireSound\"]", "\"sounds\":[\"Beep\"]",
        "frame 1: sounds: recorded [\"Beep\"], produced [\"FireSound\"]", stopped},
       {&cut, 0, "{\"end\":\"stopped\",\"exit\":0}", "{\"end\":\"escape\",\"exit\":0}",
@@ -170,7 +176,7 @@ TEST_F(SessionTest, TheFirstDifferenceStopsThePlayBackNamingFrameAndField) {
                                                                 ? c.recording->begin() + c.frame + 1
                                                                 : c.recording->end() - 1);
     expected.push_back(c.traceEnd);
-    EXPECT_TRUE(Lines(ReadFile(file("trace.jsonl"))) == expected);
+    EXPECT_TRUE(tests::SameLines(ReadFile(file("trace.jsonl")), Join(expected)));
   }
 }
 
@@ -189,7 +195,7 @@ TEST_F(SessionTest, WithoutCheckingTheTraceHoldsWhatTheRunProduced) {
   o.noCheck = true;
   o.trace = file("trace.jsonl");
   EXPECT_EQ(run(o), 0) << said_;
-  EXPECT_TRUE(ReadFile(file("trace.jsonl")) == ReadFile(recording));
+  EXPECT_TRUE(tests::SameLines(ReadFile(file("trace.jsonl")), ReadFile(recording)));
 }
 
 // A replay is read as the run goes: a bad header is refused before the game starts, a bad line
@@ -299,7 +305,7 @@ TEST_F(SessionTest, ARecordingCutAnywhereInItsLastTwoLinesPlaysBack) {
 class StopFromOutside final : public pc::HostSeam {
  public:
   StopFromOutside(pc::Nanos at, int exitCode) : at_(at), exitCode_(exitCode) {}
-  void retrace(std::int64_t, const pc::Vga&) override {
+  void retrace(std::int64_t, const pc::Monitor&) override {
     if (asked_ || pc::CurrentMachine().now() < at_) return;
     asked_ = true;
     pc::CurrentMachine().requestStop(exitCode_);
@@ -360,7 +366,7 @@ TEST_F(SessionTest, ARunTimeStopEndsTheRecordingWithItsError) {
   const auto replay = LoadReplay(*o.record, error);
   ASSERT_TRUE(replay) << error;
   EXPECT_EQ(playBack(*o.record, file("trace.jsonl")), 205) << said_;
-  EXPECT_TRUE(ReadFile(file("trace.jsonl")) == ReadFile(*o.record));
+  EXPECT_TRUE(tests::SameLines(ReadFile(file("trace.jsonl")), ReadFile(*o.record)));
 }
 
 // The player's sprite as the data folder holds it.
@@ -397,7 +403,8 @@ TEST_F(SessionTest, TheScreenOfAFrameShowsItsSprites) {
   ASSERT_GT(playerSprite.width, 1);
   for (std::int64_t frame : {20, 60}) {
     SCOPED_TRACE(frame);
-    const auto image = tests::ReadIndexedPng(file("f" + std::to_string(frame) + ".png"));
+    const auto image =
+        tests::ReadIndexedPng(file(std::string("f").append(std::to_string(frame)).append(".png")));
     ASSERT_TRUE(image);
     ASSERT_EQ(image->width, 320);
     ASSERT_EQ(image->height, 200);
@@ -423,27 +430,64 @@ TEST_F(SessionTest, TheScreenOfAFrameShowsItsSprites) {
   }
 }
 
-TEST_F(SessionTest, TheScreenOfTheLastFrameShowsTheLevelCaption) {
-  const fs::path replay = fs::path(SPLITSHOT_REPLAYS_DIR) / "level_cleared.jsonl";
-  std::string error;
-  const auto recorded = LoadReplay(replay, error);
-  ASSERT_TRUE(recorded) << error;
-  const std::int64_t last = recorded->frames.back().frame;
-  Options o = Headless();
-  o.seed.reset();  // the recording's
-  o.replay = replay;
-  o.screens = {{last - 1, file("before.png")}, {last, file("caption.png")}};
-  ASSERT_EQ(run(o), 0) << said_;
-  // The caption is drawn in the colour the last frame left, 1, across the middle of the screen.
-  auto captionPixels = [](const fs::path& png) {
-    const auto image = tests::ReadIndexedPng(png);
-    int count = 0;
-    for (int y = 85; y < 115 && image; ++y) {
-      for (int x = 40; x < 280; ++x) count += image->pixels[y * 320 + x] == 1;
+// The smallest rectangle of the area that holds every pixel of `colour` (any colour but 0 when
+// `colour` is 0); an empty box when there is none.
+struct Box {
+  int left = 0, top = 0, right = -1, bottom = -1;
+  bool operator==(const Box&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Box& b) {
+  if (b.right < 0) return out << "nothing";
+  return out << "columns " << b.left << ".." << b.right << ", rows " << b.top << ".." << b.bottom;
+}
+Box InkBox(const tests::IndexedImage& image, const Box& area, std::uint8_t colour) {
+  Box box{area.right + 1, area.bottom + 1, -1, -1};
+  for (int y = area.top; y <= area.bottom; ++y) {
+    for (int x = area.left; x <= area.right; ++x) {
+      const std::uint8_t p = image.pixels[y * 320 + x];
+      if (colour ? p != colour : p == 0) continue;
+      box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x),
+             std::max(box.bottom, y)};
     }
-    return count;
+  }
+  return box.right < 0 ? Box{} : box;
+}
+
+// The frame that ends the game is cut short; its screen is what stays on the monitor while the
+// program waits for its last key or line.
+TEST_F(SessionTest, TheScreenOfTheLastFrameIsWhatTheEndLeaves) {
+  struct Case {
+    const char* replay;
+    const char* what;
+    Box area;
+    std::uint8_t colour;
+    Box ink;
   };
-  EXPECT_GT(captionPixels(file("caption.png")), captionPixels(file("before.png")) + 300);
+  const Case cases[] = {
+      // Drawn in colour 1, the last frame's, centred on (159, 99).
+      {"level_cleared.jsonl",
+       "the level caption, in the stroked font at size 5",
+       {0, 21, 319, 198},
+       1,
+       {42, 88, 276, 109}},
+      // The last life was lost in that frame: no icon is left in their row.
+      {"game_over.jsonl", "the life icons' row", {35, 1, 195, 17}, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.replay);
+    const fs::path replay = fs::path(SPLITSHOT_REPLAYS_DIR) / c.replay;
+    std::string error;
+    const auto recorded = LoadReplay(replay, error);
+    ASSERT_TRUE(recorded) << error;
+    Options o = Headless();
+    o.seed.reset();  // the recording's
+    o.replay = replay;
+    o.screens = {{recorded->frames.back().frame, file("last.png")}};
+    ASSERT_EQ(run(o), 0) << said_;
+    const auto image = tests::ReadIndexedPng(file("last.png"));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(InkBox(*image, c.area, c.colour), c.ink) << c.what;
+  }
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // Builds the graphics driver file from its text source: make_driver SOURCE OUTPUT.
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 
+#include "assets/data_file_main.h"
 #include "platform/bgi_driver.h"
 
 namespace {
@@ -47,32 +47,23 @@ bool ParseSource(std::istream& in, const std::string& fileName, pc::BgiDriver& d
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: make_driver SOURCE OUTPUT\n";
-    return 2;
-  }
-  std::ifstream in(argv[1]);
-  if (!in) {
-    std::cerr << argv[1] << ": cannot open\n";
-    return 1;
-  }
+namespace assets {
+
+const char* const kToolName = "make_driver";
+
+std::optional<std::vector<std::uint8_t>> BuildDataFile(std::istream& source,
+                                                       const std::string& fileName) {
   pc::BgiDriver driver;
-  if (!ParseSource(in, argv[1], driver)) return 1;
-  const auto bytes = pc::SerializeBgiDriver(driver);
+  if (!ParseSource(source, fileName, driver)) return std::nullopt;
+  auto bytes = pc::SerializeBgiDriver(driver);
   // The library's own reader must accept what is written.
   if (pc::ParseBgiDriver(bytes) != driver) {
-    std::cerr << argv[1]
+    std::cerr << fileName
               << ": not a valid driver (name of 1 to 8 letters or digits in upper case, "
                  "1 to 16 modes of 2 to 256 colours)\n";
-    return 1;
+    return std::nullopt;
   }
-  std::ofstream out(argv[2], std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  if (!out) {
-    std::cerr << argv[2] << ": cannot write\n";
-    return 1;
-  }
-  return 0;
+  return bytes;
 }
+
+}  // namespace assets

@@ -1,10 +1,10 @@
 // Builds the stroked font file from its text source (sans.txt describes the format):
 // make_font SOURCE OUTPUT.
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 
+#include "assets/data_file_main.h"
 #include "platform/stroked_font.h"
 
 namespace {
@@ -115,30 +115,21 @@ bool ParseSource(std::istream& in, const std::string& fileName, pc::StrokedFont&
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: make_font SOURCE OUTPUT\n";
-    return 2;
-  }
-  std::ifstream in(argv[1]);
-  if (!in) {
-    std::cerr << argv[1] << ": cannot open\n";
-    return 1;
-  }
+namespace assets {
+
+const char* const kToolName = "make_font";
+
+std::optional<std::vector<std::uint8_t>> BuildDataFile(std::istream& source,
+                                                       const std::string& fileName) {
   pc::StrokedFont font;
-  if (!ParseSource(in, argv[1], font)) return 1;
-  const auto bytes = pc::SerializeStrokedFont(font);
+  if (!ParseSource(source, fileName, font)) return std::nullopt;
+  auto bytes = pc::SerializeStrokedFont(font);
   // The library's own reader must accept what is written.
   if (pc::ParseStrokedFont(bytes) != font) {
-    std::cerr << argv[1] << ": not a valid font (cap height above 0, descent 0 or below)\n";
-    return 1;
+    std::cerr << fileName << ": not a valid font (cap height above 0, descent 0 or below)\n";
+    return std::nullopt;
   }
-  std::ofstream out(argv[2], std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  if (!out) {
-    std::cerr << argv[2] << ": cannot write\n";
-    return 1;
-  }
-  return 0;
+  return bytes;
 }
+
+}  // namespace assets

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "assets/pictures/image_file.h"
-#include "png/indexed_png.h"
 #include "platform/vga.h"
+#include "png/indexed_png.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
 
   std::string error;
   if (!png::WriteIndexedPng(argv[2], sheet.width, sheet.height, sheet.pixels,
-                             png::PaletteTo8Bit(pc::DefaultPalette()), kScale, kScale, &error)) {
+                            pc::WidenedPalette(pc::DefaultPalette()), kScale, kScale, &error)) {
     std::fprintf(stderr, "contact_sheet_tool: %s\n", error.c_str());
     return 1;
   }

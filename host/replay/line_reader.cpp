@@ -197,7 +197,7 @@ LineReader::Result LineReader::next(std::string_view& line) {
   // A line that begins in one block and ends in another is gathered in carry_; every other line
   // is handed out where it lies.
   for (;;) {
-    const void* lf = std::memchr(text_.data(), '\n', text_.size());
+    const void* lf = text_.empty() ? nullptr : std::memchr(text_.data(), '\n', text_.size());
     const std::size_t length =
         lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text_.data()) : text_.size();
     if (carry_.size() + length > kLongestLine) break;

@@ -136,6 +136,7 @@ TEST(ReplayFileTest, RefusesABadFileNamingTheLine) {
     const char* message;
   };
   const std::string h = kHeader;
+  // An empty message: the file is read.
   const Case cases[] = {
       {"", "line 1: empty file"},
       {"{\"frame\":1}\n", "line 1: not a replay header"},
@@ -154,6 +155,7 @@ TEST(ReplayFileTest, RefusesABadFileNamingTheLine) {
       {h + "{\"frame\":0}\n", "line 2: \"frame\" must be a whole number from 1"},
       {h + "{\"frame\":1.5}\n", "line 2: \"frame\" must be"},
       {h + "{\"frame\":\"1\"}\n", "line 2: \"frame\" must be"},
+      {h + "{\"frame\":1,\"key\":255}\n", ""},  // the highest character code
       {h + "{\"frame\":1,\"key\":256}\n", "line 2: \"key\" must be a character code"},
       {h + "{\"frame\":1,\"left\":1}\n", "line 2: \"left\" must be true or false"},
       {h + "{\"frame\":1,\"esc\":\"no\"}\n", "line 2: \"esc\" must be true or false"},

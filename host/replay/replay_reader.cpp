@@ -102,7 +102,7 @@ bool ReadFrame(json::Reader& r, FrameLine& frame) {
       }
       bool v = false;
       if (r.peek() != json::Kind::Bool || !r.readBool(v)) {
-        return r.fail("\"" + std::string(key) + "\" must be true or false");
+        return r.fail(std::string("\"").append(key).append("\" must be true or false"));
       }
       frame.inputs[input] = v;
     }
@@ -144,7 +144,8 @@ bool ReadEnd(json::Reader& r, EndLine& end) {
     } else if (key == "error" || key == "exit") {
       std::int64_t v = 0;
       if (!r.tryInteger(v, 0, 255)) {
-        return r.fail("\"" + std::string(key) + "\" must be a whole number from 0 to 255");
+        return r.fail(
+            std::string("\"").append(key).append("\" must be a whole number from 0 to 255"));
       }
       (key == "error" ? end.error : end.exit) = static_cast<int>(v);
     } else if (!r.skipValue()) {

@@ -1,23 +1,30 @@
 #include "host/sdl/input.h"
 
-#include <cstring>
-
 namespace host {
 
 namespace {
 
-// A key whose character depends on the layout: what it types has to be seen first.
+// A key whose character depends on the layout: what it types comes in the next SDL_TEXTINPUT.
 bool TypesText(const SDL_Keysym& keysym) {
   return keysym.sym >= 32 && keysym.sym != 127 && (keysym.sym & SDLK_SCANCODE_MASK) == 0;
 }
 
-}  // namespace
-
-void Input::send(const ScanBytes& bytes) {
-  for (std::uint8_t b : bytes) {
-    sink_(pc::HostEvent{-1, pc::HostEvent::Kind::ScanCode, b, (b & 0x80) == 0});
+// The first character of SDL's UTF-8 text; U+FFFD where it is not UTF-8.
+char32_t FirstCharacter(const char* text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) return lead;
+  const int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+  if (more < 0 || lead > 0xF4) return U'\uFFFD';
+  char32_t c = lead & (0x3F >> more);
+  for (int i = 1; i <= more; ++i) {
+    const auto next = static_cast<unsigned char>(text[i]);
+    if ((next & 0xC0) != 0x80) return U'\uFFFD';  // also stops at the terminating NUL
+    c = c << 6 | (next & 0x3F);
   }
+  return c;
 }
+
+}  // namespace
 
 Input::Action Input::handle(const SDL_Event& event, std::int64_t now) {
   if (event.type != SDL_TEXTINPUT) flush();
@@ -26,25 +33,20 @@ Input::Action Input::handle(const SDL_Event& event, std::int64_t now) {
       const SDL_Keysym& k = event.key.keysym;
       if (event.key.repeat) return Action::None;  // the emulated keyboard repeats by itself
       const bool alt = (k.mod & KMOD_ALT) != 0;
-      Action action = Action::None;
       if (k.scancode == SDL_SCANCODE_F11 ||
           (alt && (k.scancode == SDL_SCANCODE_RETURN || k.scancode == SDL_SCANCODE_KP_ENTER))) {
-        action = Action::ToggleFullscreen;
-      } else if (k.scancode == SDL_SCANCODE_F12) {
-        action = Action::Screenshot;
+        return Action::ToggleFullscreen;
       }
-      if (action != Action::None) {
-        kept_.insert(k.scancode);
-        return action;
-      }
-      keyDown(event.key, now);
+      if (k.scancode == SDL_SCANCODE_F12) return Action::Screenshot;
+      keyboard_.down(k.scancode, now);
+      if (!TypesText(k)) flush();
       return Action::None;
     }
     case SDL_KEYUP:
-      keyUp(event.key);
+      keyboard_.up(event.key.keysym.scancode);
       return Action::None;
     case SDL_TEXTINPUT:
-      text(event.text.text);
+      keyboard_.typed(FirstCharacter(event.text.text));
       return Action::None;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -54,79 +56,10 @@ Input::Action Input::handle(const SDL_Event& event, std::int64_t now) {
       }
       return Action::None;
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) releaseAll();
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keyboard_.releaseAll();
       return Action::None;
     default:
       return Action::None;
-  }
-}
-
-void Input::keyDown(const SDL_KeyboardEvent& event, std::int64_t now) {
-  const SDL_Scancode scancode = event.keysym.scancode;
-  if (held_.contains(scancode) || kept_.contains(scancode)) return;
-  const auto key = PcKeyForUsage(scancode);
-  if (!key) return;
-  if (TypesText(event.keysym)) {
-    // Sent once its text is known, which SDL reports right after the key.
-    pending_ = Pending{scancode, *key, now};
-    return;
-  }
-  press(scancode, *key, now);
-}
-
-void Input::text(const char* text) {
-  if (!pending_) return;
-  const Pending p = *pending_;
-  pending_.reset();
-  // "+" and "-" reach the game as typed, whatever key types them on this layout: the keypad's
-  // keys type them on the emulated keyboard in every shift state.
-  if (std::strcmp(text, "+") == 0) return press(p.scancode, kKeypadPlus, p.time);
-  if (std::strcmp(text, "-") == 0) return press(p.scancode, kKeypadMinus, p.time);
-  press(p.scancode, p.key, p.time);
-}
-
-void Input::flush() {
-  if (!pending_) return;
-  const Pending p = *pending_;
-  pending_.reset();
-  press(p.scancode, p.key, p.time);
-}
-
-void Input::press(SDL_Scancode scancode, PcKey key, std::int64_t now) {
-  // The main block's "-" and "=" keys type "-" and "+" on the emulated US keyboard. Where they
-  // did not type those on the host's layout they would give the game a sign nobody typed, and
-  // where they did, the keypad's code has been put in their place.
-  if (TypesPlusOrMinus(key) && key != kKeypadPlus && key != kKeypadMinus) {
-    kept_.insert(scancode);
-    return;
-  }
-  held_[scancode] = key;
-  send(MakeBytes(key));
-  typematic_.press(scancode, now);
-}
-
-void Input::keyUp(const SDL_KeyboardEvent& event) {
-  const SDL_Scancode scancode = event.keysym.scancode;
-  if (kept_.erase(scancode)) return;
-  const auto it = held_.find(scancode);
-  if (it == held_.end()) return;
-  send(BreakBytes(it->second));
-  held_.erase(it);
-  typematic_.release(scancode);
-}
-
-void Input::releaseAll() {
-  pending_.reset();
-  for (const auto& [scancode, key] : held_) send(BreakBytes(key));
-  held_.clear();
-  kept_.clear();
-  typematic_.clear();
-}
-
-void Input::repeat(std::int64_t now) {
-  if (const auto scancode = typematic_.poll(now)) {
-    const auto it = held_.find(static_cast<SDL_Scancode>(*scancode));
-    if (it != held_.end()) send(MakeBytes(it->second));
   }
 }
 

@@ -64,7 +64,9 @@ TEST_F(InputTest, KeysSendTheirMakeAndBreakCodes) {
   EXPECT_EQ(batch({Key(false, SDL_SCANCODE_A, SDLK_a)}), (std::vector<int>{0x9E}));
 }
 
-TEST_F(InputTest, PlusAndMinusReachTheGameOnAnyLayout) {
+// The layouts are the keyboard feed's (platform/keyboard_feed_test.cpp); here, that SDL's text
+// reaches it as the character typed.
+TEST_F(InputTest, TheTextTypedDecidesThePlusAndMinusKeys) {
   struct Case {
     const char* layout;
     SDL_Scancode scancode;
@@ -74,21 +76,10 @@ TEST_F(InputTest, PlusAndMinusReachTheGameOnAnyLayout) {
     std::vector<int> make, brk;
   };
   const Case cases[] = {
-      // US: "+" is Shift and "="; "=" alone is no sign at all.
       {"US shift =", SDL_SCANCODE_EQUALS, SDLK_EQUALS, KMOD_LSHIFT, "+", {0x4E}, {0xCE}},
-      {"US =", SDL_SCANCODE_EQUALS, SDLK_EQUALS, KMOD_NONE, "=", {}, {}},
-      {"US -", SDL_SCANCODE_MINUS, SDLK_MINUS, KMOD_NONE, "-", {0x4A}, {0xCA}},
-      // German: "+" on the key right of the P row, "ß" where the US "-" is.
-      {"DE +", SDL_SCANCODE_RIGHTBRACKET, SDLK_PLUS, KMOD_NONE, "+", {0x4E}, {0xCE}},
-      {"DE ß", SDL_SCANCODE_MINUS, 0xDF, KMOD_NONE, "\xC3\x9F", {}, {}},
+      {"DE sharp s", SDL_SCANCODE_MINUS, 0xDF, KMOD_NONE, "\xC3\x9F", {}, {}},
       {"DE -", SDL_SCANCODE_SLASH, SDLK_MINUS, KMOD_NONE, "-", {0x4A}, {0xCA}},
-      // French: "-" on the 6 key, "=" where the US "=" is.
-      {"FR -", SDL_SCANCODE_6, SDLK_MINUS, KMOD_NONE, "-", {0x4A}, {0xCA}},
-      // The keypad types them everywhere.
-      {"keypad +", SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS, KMOD_NONE, "+", {0x4E}, {0xCE}},
-      {"keypad -", SDL_SCANCODE_KP_MINUS, SDLK_KP_MINUS, KMOD_NONE, "-", {0x4A}, {0xCA}},
-      // Any other key is sent where it is, whatever it types.
-      {"DE ü", SDL_SCANCODE_LEFTBRACKET, 0xFC, KMOD_NONE, "\xC3\xBC", {0x1A}, {0x9A}},
+      {"not UTF-8", SDL_SCANCODE_MINUS, SDLK_MINUS, KMOD_NONE, "\xC3", {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.layout);

@@ -6,17 +6,21 @@
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
-#include <vector>
 
 #include "png/indexed_png.h"
-#include "host/sdl/text_screen.h"
 
 namespace host {
 
 namespace {
 
-constexpr int kShotWidth = 1600;
-constexpr int kShotHeight = 1200;
+// Each pixel as a block of whole pixels, near the shape it had on the 4:3 monitor: 5 x 6 for
+// the graphics mode (1600 x 1200), 3 x 4 for the text mode (2160 x 1600).
+struct Blocks {
+  int x, y;
+};
+constexpr Blocks BlocksFor(pc::MonitorPicture::Mode mode) {
+  return mode == pc::MonitorPicture::Mode::Graphics ? Blocks{5, 6} : Blocks{3, 4};
+}
 
 // Claims the first free name, so that two shots, even from two windows, never share one.
 std::optional<std::filesystem::path> ClaimName(const std::filesystem::path& folder,
@@ -43,27 +47,13 @@ std::optional<std::filesystem::path> ClaimName(const std::filesystem::path& fold
 }  // namespace
 
 std::optional<std::filesystem::path> SaveScreenshot(const std::filesystem::path& folder,
-                                                    const ShownScreen& screen, std::string& error) {
+                                                    const pc::MonitorPicture& picture,
+                                                    std::string& error) {
   auto path = ClaimName(folder, error);
   if (!path) return std::nullopt;
-  bool ok;
-  if (screen.graphics) {
-    ok = png::WriteIndexedPng(*path, ShownScreen::kWidth, ShownScreen::kHeight, screen.pixels,
-                         png::PaletteTo8Bit(screen.palette), kShotWidth / ShownScreen::kWidth,
-                         kShotHeight / ShownScreen::kHeight, &error);
-  } else {
-    // The text screen's 640 x 400 pixels, each 2.5 wide (2 and 3 in turn) and 3 tall.
-    std::vector<std::uint8_t> text(kTextWidth * kTextHeight);
-    DrawTextScreen(screen.text, text);
-    std::vector<std::uint8_t> shot(kShotWidth * kShotHeight);
-    for (int y = 0; y < kShotHeight; ++y) {
-      const std::uint8_t* from = &text[y * kTextHeight / kShotHeight * kTextWidth];
-      for (int x = 0; x < kShotWidth; ++x)
-        shot[y * kShotWidth + x] = from[x * kTextWidth / kShotWidth];
-    }
-    ok = png::WriteIndexedPng(*path, kShotWidth, kShotHeight, shot, png::PaletteTo8Bit(pc::DefaultPalette()),
-                         1, 1, &error);
-  }
+  const Blocks blocks = BlocksFor(picture.mode);
+  const bool ok = png::WriteIndexedPng(*path, picture.width, picture.height, picture.pixels,
+                                       picture.palette, blocks.x, blocks.y, &error);
   if (!ok) {
     std::filesystem::remove(*path);
     return std::nullopt;

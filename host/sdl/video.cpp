@@ -5,11 +5,15 @@
 #include <cstring>
 
 #include "host/sdl/sharp_scale.h"
-#include "host/sdl/text_screen.h"
+#include "host/sdl/software_gl.h"
 
 namespace host {
 
 namespace {
+
+// The window's first shape and its smallest size come from the graphics mode's picture.
+constexpr int kWidth = pc::MonitorPicture::kGraphicsWidth;
+constexpr int kHeight = pc::MonitorPicture::kGraphicsHeight;
 
 // A renderer that runs on the CPU anyway: an emulated graphics processor costs far more than
 // scaling the picture directly into the window.
@@ -33,12 +37,12 @@ bool RendersInSoftware(SDL_Renderer* renderer) {
 }  // namespace
 
 std::unique_ptr<Video> Video::Open(const VideoSettings& settings, std::string& error) {
-  const Size shape = DisplayShape({ShownScreen::kWidth, ShownScreen::kHeight}, settings.aspect);
+  const Size shape = DisplayShape({kWidth, kHeight}, settings.aspect);
   SDL_Rect usable{};
   Size desktop;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) desktop = {usable.w, usable.h};
-  const Size size = InitialWindowSize({ShownScreen::kWidth, ShownScreen::kHeight}, shape,
-                                      settings.scale.value_or(0), desktop, settings.integerOnly);
+  const Size size = InitialWindowSize({kWidth, kHeight}, shape, settings.scale.value_or(0), desktop,
+                                      settings.integerOnly);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_Window* window = SDL_CreateWindow("splitshot", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -47,12 +51,18 @@ std::unique_ptr<Video> Video::Open(const VideoSettings& settings, std::string& e
     error = SDL_GetError();
     return nullptr;
   }
-  // With vsync, so that a picture is never shown half drawn.
-  SDL_Renderer* renderer = SDL_CreateRenderer(
-      window, -1,
-      SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-  // A renderer asked for by name (SDL_RENDER_DRIVER) is used as it is.
-  if (renderer && !std::getenv("SDL_RENDER_DRIVER") && RendersInSoftware(renderer)) {
+  // A renderer asked for by name (SDL_RENDER_DRIVER) is used as it is. Otherwise none is made
+  // where the display can only draw in software; where it may have a graphics processor, the
+  // renderer made is still checked, in case the driver turns out to be a software one.
+  const bool named = std::getenv("SDL_RENDER_DRIVER") != nullptr;
+  SDL_Renderer* renderer = nullptr;
+  if (named || OpenGlIsSoftware(window) != true) {
+    // With vsync, so that a picture is never shown half drawn.
+    renderer = SDL_CreateRenderer(
+        window, -1,
+        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+  }
+  if (renderer && !named && RendersInSoftware(renderer)) {
     SDL_DestroyRenderer(renderer);
     renderer = nullptr;
   }
@@ -65,7 +75,7 @@ std::unique_ptr<Video> Video::Open(const VideoSettings& settings, std::string& e
       return nullptr;
     }
   }
-  SDL_SetWindowMinimumSize(window, ShownScreen::kWidth / 2, ShownScreen::kHeight / 2);
+  SDL_SetWindowMinimumSize(window, kWidth / 2, kHeight / 2);
   if (settings.fullscreen) SDL_ShowCursor(SDL_DISABLE);
   return std::unique_ptr<Video>(new Video(settings, window, renderer));
 }
@@ -99,22 +109,12 @@ bool Video::ensureTexture(SDL_Texture*& texture, Size& have, Size want, int acce
   return texture != nullptr;
 }
 
-void Video::show(const ShownScreen& screen) {
-  const std::uint8_t* pixels = screen.pixels.data();
-  Size size{ShownScreen::kWidth, ShownScreen::kHeight};
-  const pc::Palette* palette = &screen.palette;
-  if (!screen.graphics) {
-    text_.resize(kTextWidth * kTextHeight);
-    DrawTextScreen(screen.text, text_);
-    pixels = text_.data();
-    size = {kTextWidth, kTextHeight};
-    palette = &pc::DefaultPalette();
-  }
-  // The DAC's 6 bits a channel, as the monitor showed them.
+void Video::show(const pc::MonitorPicture& picture) {
+  const std::uint8_t* pixels = picture.pixels.data();
+  const Size size{picture.width, picture.height};
   for (int i = 0; i < 256; ++i) {
-    const pc::DacColor& c = (*palette)[i];
-    colors_[i] = 0xFF000000u | std::uint32_t{pc::DacTo8Bit(c.r)} << 16 |
-                 std::uint32_t{pc::DacTo8Bit(c.g)} << 8 | pc::DacTo8Bit(c.b);
+    const pc::Rgb& c = picture.palette[i];
+    colors_[i] = 0xFF000000u | std::uint32_t{c[0]} << 16 | std::uint32_t{c[1]} << 8 | c[2];
   }
   sourceSize_ = size;
   if (!renderer_) {

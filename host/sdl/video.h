@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/sdl/layout.h"
-#include "host/sdl/window_seam.h"
+#include "platform/monitor_picture.h"
 
 namespace host {
 
@@ -31,8 +31,8 @@ class Video {
   Video(const Video&) = delete;
   Video& operator=(const Video&) = delete;
 
-  // Shows the screen, and shows it again on redraw() (after a resize or an expose).
-  void show(const ShownScreen& screen);
+  // Shows the picture, and shows it again on redraw() (after a resize or an expose).
+  void show(const pc::MonitorPicture& picture);
   void redraw() { redraw(true); }
   void toggleFullscreen();
   std::string rendererName() const;
@@ -53,7 +53,6 @@ class Video {
   SDL_Texture* scaled_ = nullptr;  // the picture in whole multiples
   Size scaledSize_;
   bool haveScreen_ = false;
-  std::vector<std::uint8_t> text_;  // the text screen's pixels
   // The picture as palette indices and its colours, for the CPU's scaling.
   std::vector<std::uint8_t> indices_;
   std::array<std::uint32_t, 256> colors_{};

@@ -15,9 +15,10 @@ struct Tones : SpeakerSink {
 
 class SeamTest : public ::testing::Test {
  protected:
-  SeamTest() { seam_.setTextScreen(&text_); }
-  // Whether the window was told, and what it takes then.
-  bool changed() {
+  // Retrace `index` starts; whether the window was told, and what it takes then.
+  bool shownAt(std::int64_t index) {
+    monitor_.retraceStarts(index);
+    seam_.retrace(index, monitor_);
     const bool told = told_ > 0;
     told_ = 0;
     return told && seam_.take(shown_);
@@ -27,55 +28,37 @@ class SeamTest : public ::testing::Test {
   WindowSeam seam_{[this] { ++told_; }, &tones_};
   pc::TextScreen text_;
   std::unique_ptr<pc::Vga> vga_ = std::make_unique<pc::Vga>();
+  bool graphics_ = false;
+  pc::Monitor monitor_{*vga_, text_, graphics_};
   ShownScreen shown_;
 };
 
-TEST_F(SeamTest, TextScreenUntilGraphicsAndAfter) {
+TEST_F(SeamTest, OnlyAChangedPictureIsPassedOn) {
+  ASSERT_TRUE(shownAt(0));  // the first picture, whatever it shows
+  EXPECT_EQ(shown_.picture.mode, pc::MonitorPicture::Mode::Text);
+  EXPECT_FALSE(shownAt(1));  // the same text screen, the cursor still on
   text_.writeLine("Palet hatasi var...");
-  seam_.consoleLine("Palet hatasi var...");
-  ASSERT_TRUE(changed());
-  EXPECT_FALSE(shown_.graphics);
-  EXPECT_EQ(shown_.text[0], 'P');
-  seam_.retrace(0, *vga_);  // nothing new on the text screen
-  EXPECT_FALSE(changed());
+  ASSERT_TRUE(shownAt(2));
+  EXPECT_EQ(shown_.picture.retrace, 2);
+  EXPECT_FALSE(shownAt(15));
+  EXPECT_TRUE(shownAt(16));  // the cursor went off
 
-  seam_.graphicsMode(true);
-  vga_->window[5] = 9;
-  seam_.retrace(1, *vga_);
-  ASSERT_TRUE(changed());
-  EXPECT_TRUE(shown_.graphics);
-  EXPECT_EQ(shown_.pixels[5], 9);
-  EXPECT_EQ(shown_.retrace, 1);
-
-  text_.writeLine("Runtime error 200 at 0000:0000.");
-  seam_.graphicsMode(false);
-  ASSERT_TRUE(changed());
-  EXPECT_FALSE(shown_.graphics);
-  EXPECT_EQ(shown_.text[80], 'R');
-}
-
-TEST_F(SeamTest, PictureIsTakenAtRetracesOnlyAndWhenItChanged) {
-  seam_.graphicsMode(true);
-  seam_.retrace(0, *vga_);
-  ASSERT_TRUE(changed());
+  graphics_ = true;
+  ASSERT_TRUE(shownAt(17));
+  EXPECT_EQ(shown_.picture.mode, pc::MonitorPicture::Mode::Graphics);
   // Drawn between two retraces: nothing is shown until the next one starts.
   vga_->window[100] = 4;
-  EXPECT_FALSE(changed());
-  seam_.retrace(1, *vga_);
-  ASSERT_TRUE(changed());
-  EXPECT_EQ(shown_.pixels[100], 4);
-  seam_.retrace(2, *vga_);  // the same picture again
-  EXPECT_FALSE(changed());
+  EXPECT_FALSE(seam_.take(shown_));
+  ASSERT_TRUE(shownAt(18));
+  EXPECT_EQ(shown_.picture.pixels[100], 4);
+  EXPECT_FALSE(shownAt(19));  // the same picture again
   // The part of the window past the visible 64,000 bytes is never shown.
   vga_->window[64000] = 7;
-  seam_.retrace(3, *vga_);
-  EXPECT_FALSE(changed());
+  EXPECT_FALSE(shownAt(20));
   // A palette change is a change.
   vga_->palette[4] = {63, 0, 0};
-  seam_.retrace(4, *vga_);
-  ASSERT_TRUE(changed());
-  EXPECT_EQ(shown_.palette[4], (pc::DacColor{63, 0, 0}));
-  EXPECT_EQ(shown_.retrace, 4);
+  ASSERT_TRUE(shownAt(21));
+  EXPECT_EQ(shown_.picture.palette[4], (pc::Rgb{255, 0, 0}));
 }
 
 TEST_F(SeamTest, SpeakerGoesToTheSound) {

@@ -11,9 +11,8 @@ namespace host {
 namespace {
 
 // The page's side (web/splitshot_page.js): the object it gave the module as `page`.
-EM_JS(void, PagePresent, (const std::uint8_t* pixels, int width, int height),
-      { Module.page.present(pixels, width, height); });
-EM_JS(void, PageGraphicsMode, (int on), { Module.page.graphicsMode(!!on); });
+EM_JS(void, PagePresent, (const std::uint8_t* pixels, int width, int height, int graphics),
+      { Module.page.present(pixels, width, height, !!graphics); });
 EM_ASYNC_JS(void, PageSleep, (double ms), { await Module.page.sleep(ms); });
 
 std::int64_t SteadyNanos() {
@@ -22,94 +21,50 @@ std::int64_t SteadyNanos() {
       .count();
 }
 
-// The text mode's cursor blinks on for 8 frames and off for 8.
-bool CursorOn(std::int64_t retrace) {
-  return (retrace >> 3 & 1) == 0;
-}
-
 }  // namespace
 
 WebBackend::WebBackend(const Options& options)
-    : speaker_(options.mute ? 0.0 : AmplitudeForVolume(options.volume)) {}
+    : speaker_(options.mute ? 0.0 : AmplitudeForVolume(options.volume)),
+      keyboard_([this](const pc::HostEvent& event) {
+        if (machine_) machine_->pushEvent(event);
+      }) {}
 
 void WebBackend::attach(pc::Machine& machine) {
   machine_ = &machine;
   machine.setSleepFunction(
       [this](std::chrono::steady_clock::time_point until) { sleepUntil(until); });
-  presentText();
 }
 
-void WebBackend::retrace(std::int64_t index, const pc::Vga& vga) {
-  lastRetrace_ = index;
-  if (graphics_) {
-    screen_.drawGraphics(vga);
-    PagePresent(screen_.pixels(), screen_.width(), screen_.height());
-  } else {
-    presentText();
-  }
-}
-
-void WebBackend::presentText() {
-  if (!machine_) return;
-  if (graphics_) return;  // the window is shown at the next retrace
-  screen_.drawText(machine_->textScreen(), CursorOn(lastRetrace_));
-  PagePresent(screen_.pixels(), screen_.width(), screen_.height());
+void WebBackend::retrace(std::int64_t, const pc::Monitor& monitor) {
+  screen_.draw(monitor.picture());
+  PagePresent(screen_.pixels(), screen_.width(), screen_.height(), screen_.graphics() ? 1 : 0);
 }
 
 void WebBackend::speaker(pc::Nanos time, std::uint16_t hz) {
   speaker_.tone(time, hz);
 }
 
-void WebBackend::graphicsMode(bool on) {
-  graphics_ = on;
-  PageGraphicsMode(on);
-  presentText();
-}
-
 void WebBackend::sleepUntil(std::chrono::steady_clock::time_point until) {
-  if (const auto due = typematic_.due()) {
+  if (const auto due = keyboard_.repeatDue()) {
     until = std::min(until, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(*due)));
   }
   const double ms =
       std::chrono::duration<double, std::milli>(until - std::chrono::steady_clock::now()).count();
   PageSleep(std::max(0.0, ms));
-  if (const auto repeat = typematic_.poll(SteadyNanos())) {
-    if (const auto it = held_.find(*repeat); it != held_.end()) send(MakeBytes(it->second));
-  }
+  keyboard_.repeat(SteadyNanos());
 }
 
-void WebBackend::send(const ScanBytes& bytes) {
-  if (!machine_) return;
-  for (std::uint8_t b : bytes) {
-    machine_->pushEvent({-1, pc::HostEvent::Kind::ScanCode, b, (b & 0x80) == 0});
-  }
-}
-
-void WebBackend::key(std::string_view code, bool down, char typed) {
+void WebBackend::key(std::string_view code, bool down, char32_t typed) {
   const auto usage = UsageForKeyCode(code);
   if (!usage) return;
-  if (!down) {
-    const auto it = held_.find(*usage);
-    if (it == held_.end()) return;
-    send(BreakBytes(it->second));
-    typematic_.release(*usage);
-    held_.erase(it);
-    return;
-  }
-  if (held_.contains(*usage)) return;  // the browser's own repeat: the keyboard makes its own
-  const std::optional<PcKey> pc = typed == '+'   ? kKeypadPlus
-                                  : typed == '-' ? kKeypadMinus
-                                                 : PcKeyForUsage(*usage);
-  if (!pc) return;
-  held_[*usage] = *pc;
-  send(MakeBytes(*pc));
-  typematic_.press(*usage, SteadyNanos());
+  if (!down) return keyboard_.up(*usage);
+  keyboard_.down(*usage, SteadyNanos());
+  if (typed != 0) keyboard_.typed(typed);
+  keyboard_.flush();
 }
 
 void WebBackend::releaseKeys() {
-  for (const auto& [usage, pc] : held_) send(BreakBytes(pc));
-  held_.clear();
-  typematic_.clear();
+  keyboard_.releaseAll();
 }
 
 void WebBackend::mouse(bool down) {

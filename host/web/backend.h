@@ -5,13 +5,12 @@
 
 #include <chrono>
 #include <cstdint>
-#include <map>
 #include <string_view>
 
 #include "host/options.h"
-#include "host/scan_codes.h"
 #include "host/web/screen.h"
 #include "host/web/speaker.h"
+#include "platform/keyboard_feed.h"
 #include "platform/machine.h"
 
 namespace host {
@@ -24,16 +23,15 @@ class WebBackend final : public pc::HostSeam {
   void attach(pc::Machine& machine);
   void detach() { machine_ = nullptr; }
 
-  void retrace(std::int64_t index, const pc::Vga& vga) override;
+  void retrace(std::int64_t index, const pc::Monitor& monitor) override;
   void speaker(pc::Nanos time, std::uint16_t hz) override;
-  void graphicsMode(bool on) override;
 
   // The machine's sleep: back to the browser until `until`, or until the page has input.
   void sleepUntil(std::chrono::steady_clock::time_point until);
 
-  // From the page. A key by its KeyboardEvent.code; `typed` is "+" or "-" when the key typed
-  // that, which the emulated US keyboard then types too, whatever the layout (else 0).
-  void key(std::string_view code, bool down, char typed);
+  // From the page. A key by its KeyboardEvent.code, and on a key going down the character it
+  // types (KeyboardEvent.key when that is one character, else 0).
+  void key(std::string_view code, bool down, char32_t typed);
   void releaseKeys();  // the page lost the focus: no key stays held
   void mouse(bool down);
   void stop();
@@ -41,16 +39,10 @@ class WebBackend final : public pc::HostSeam {
   const float* renderAudio(std::size_t count);
 
  private:
-  void send(const ScanBytes& bytes);
-  void presentText();  // the text screen, while graphics mode is off
-
   pc::Machine* machine_ = nullptr;
   WebScreen screen_;
   WebSpeaker speaker_;
-  Typematic typematic_;
-  std::map<int, PcKey> held_;  // by USB usage: the PC key each held key sent
-  bool graphics_ = false;
-  std::int64_t lastRetrace_ = 0;
+  pc::KeyboardFeed keyboard_;
 };
 
 }  // namespace host

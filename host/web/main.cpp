@@ -81,7 +81,7 @@ EMSCRIPTEN_KEEPALIVE char* web_key_code() {
 
 EMSCRIPTEN_KEEPALIVE void web_key(int down, int typed) {
   keyCode[sizeof keyCode - 1] = 0;
-  if (current) current->key(keyCode, down != 0, static_cast<char>(typed));
+  if (current) current->key(keyCode, down != 0, static_cast<char32_t>(typed));
 }
 
 EMSCRIPTEN_KEEPALIVE void web_release_keys() {

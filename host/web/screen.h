@@ -1,31 +1,27 @@
-// The picture the page shows, as RGBA bytes for a canvas: the graphics window through the
-// palette, or the text screen drawn in the 8 x 8 font.
+// The monitor's picture as RGBA bytes for the page's canvas.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "platform/text_screen.h"
-#include "platform/vga.h"
+#include "platform/monitor_picture.h"
 
 namespace host {
 
 class WebScreen {
  public:
-  // 320 x 200: the first 64,000 bytes of the window.
-  void drawGraphics(const pc::Vga& vga);
-  // 640 x 200: 80 x 25 cells of 8 x 8, light grey on black, with the cursor when `cursorOn`.
-  void drawText(const pc::TextScreen& text, bool cursorOn);
+  // Converts the picture, unless it is the one converted last.
+  void draw(const pc::MonitorPicture& picture);
 
   const std::uint8_t* pixels() const { return pixels_.data(); }
-  int width() const { return width_; }
-  int height() const { return height_; }
+  int width() const { return drawn_.width; }
+  int height() const { return drawn_.height; }
+  bool graphics() const { return drawn_.mode == pc::MonitorPicture::Mode::Graphics; }
 
  private:
-  void resize(int width, int height);
   std::vector<std::uint8_t> pixels_;
-  int width_ = 0;
-  int height_ = 0;
+  pc::MonitorPicture drawn_;
+  bool haveDrawn_ = false;
 };
 
 }  // namespace host

@@ -28,17 +28,15 @@
 
   // What the program calls (host/web/backend.cpp).
   const hooks = {
-    present(pointer, width, height) {
+    present(pointer, width, height, graphics) {
       if (canvas.width !== width || canvas.height !== height) {
         canvas.width = width;
         canvas.height = height;
       }
       const pixels = new Uint8ClampedArray(program.HEAPU8.buffer, pointer, width * height * 4);
       context.putImageData(new ImageData(pixels, width, height), 0, 0);
+      page.graphics = graphics;
       page.frames++;
-    },
-    graphicsMode(on) {
-      page.graphics = on;
     },
     sleep(ms) {
       return new Promise((resolve) => {
@@ -75,7 +73,8 @@
     if (!own) event.preventDefault();
     if (down && event.repeat) return;  // the emulated keyboard repeats by itself
     program.stringToUTF8(event.code, keyCode, 32);
-    const typed = down && (event.key === '+' || event.key === '-') ? event.key.charCodeAt(0) : 0;
+    // The character the key types on this layout, when it types one.
+    const typed = down && [...event.key].length === 1 ? event.key.codePointAt(0) : 0;
     program._web_key(down ? 1 : 0, typed);
     wakeUp();
   }

@@ -243,14 +243,9 @@ Case CommandLineCase(std::vector<std::string> args) {
 }  // namespace
 
 std::vector<std::string> LevelArgs(const fs::path& work) {
-  return {"--headless",
-          "--dir",
-          (work / "data").string(),
-          "--replay",
-          SPLITSHOT_REPLAYS_DIR "/level_cleared.jsonl",
-          "--no-check",
-          "--trace",
-          (work / "trace.jsonl").string()};
+  return {
+      "--headless", "--dir",   (work / "data").string(),       "--replay", SPLITSHOT_LEVEL_REPLAY,
+      "--no-check", "--trace", (work / "trace.jsonl").string()};
 }
 
 std::vector<Case> AllCases() {

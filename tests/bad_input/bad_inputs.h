@@ -22,7 +22,8 @@ struct Case {
 
 std::vector<Case> AllCases();
 
-// The arguments of a case that plays the recorded cleared level in `work`/data, inputs only.
+// The arguments of a case that plays, in `work`/data, the level the scripted player clears in the
+// game as built (its inputs only).
 std::vector<std::string> LevelArgs(const std::filesystem::path& work);
 
 }  // namespace bad_input

@@ -63,9 +63,9 @@ std::string EndText(const fs::path& trace) {
   if (!replay) return "";
   if (!replay->end) return "no end line";
   std::string text(host::EndName(replay->end->kind));
-  if (replay->end->error) text += " " + std::to_string(*replay->end->error);
+  if (replay->end->error) text.append(" ").append(std::to_string(*replay->end->error));
   if (replay->end->kind == host::EndKind::Exit && replay->end->exit) {
-    text += " " + std::to_string(*replay->end->exit);
+    text.append(" ").append(std::to_string(*replay->end->exit));
   }
   return text;
 }

@@ -37,12 +37,13 @@ class Watcher final : public pc::HostSeam {
   explicit Watcher(WatchedRun& run) : run_(run) {}
   void started() { startVector_ = pc::GetIntVec(9); }
 
-  void retrace(std::int64_t, const pc::Vga& vga) override {
-    if (graphics_ && !run_.firstScreen) run_.firstScreen = Copy(vga);
+  void retrace(std::int64_t, const pc::Monitor& monitor) override {
+    if (run_.firstScreen) return;
+    const pc::MonitorPicture& picture = monitor.picture();
+    if (picture.mode == pc::MonitorPicture::Mode::Graphics) run_.firstScreen = Copy(picture.pixels);
   }
   void graphicsMode(bool on) override {
-    if (!on && graphics_) run_.lastScreen = Copy(pc::CurrentMachine().vga());
-    graphics_ = on;
+    if (!on) run_.lastScreen = Copy(pc::CurrentMachine().vga().window);
   }
   void consoleLine(std::string_view text) override {
     run_.console.emplace_back(text);
@@ -54,14 +55,14 @@ class Watcher final : public pc::HostSeam {
   }
 
  private:
-  static Screen Copy(const pc::Vga& vga) {
+  template <typename Pixels>
+  static Screen Copy(const Pixels& pixels) {
     Screen screen;
-    std::copy_n(vga.window.begin(), screen.size(), screen.begin());
+    std::copy_n(pixels.begin(), screen.size(), screen.begin());
     return screen;
   }
 
   WatchedRun& run_;
-  bool graphics_ = false;
   pc::InterruptHandler startVector_ = nullptr;
 };
 

@@ -12,17 +12,22 @@ namespace prog {
 struct BallForecast {
   double x, y, launchY, speedX, speedY, launchSpeed, flightTime;
   int dirX, dirY, width, height;
+  double gravity = 0, maxSpeed = 0;  // the game's, when the forecast was made
 
   static BallForecast Of(const Ball& b) {
     auto d = [](const Real& r) { return static_cast<double>(static_cast<long double>(r)); };
-    return {d(b.x),          d(b.y), d(b.launchY), d(b.speedX), d(b.speedY), d(b.launchSpeed),
-            d(b.flightTime), b.dirX, b.dirY,       b.width,     b.height};
+    BallForecast f{d(b.x),      d(b.y),           d(b.launchY),    d(b.speedX),
+                   d(b.speedY), d(b.launchSpeed), d(b.flightTime), b.dirX,
+                   b.dirY,      b.width,          b.height};
+    f.gravity = d(prog::gravity);
+    f.maxSpeed = d(prog::maxVerticalSpeed);
+    return f;
   }
 
   void step(double stepSize) {
     flightTime += stepSize;
-    speedY = std::clamp(launchSpeed * dirY + 8 * flightTime, -50.0, 50.0);
-    y = launchY + dirY * launchSpeed * flightTime + 4 * flightTime * flightTime;
+    speedY = std::clamp(launchSpeed * dirY + gravity * flightTime, -maxSpeed, maxSpeed);
+    y = launchY + dirY * launchSpeed * flightTime + gravity * 0.5 * flightTime * flightTime;
     x += speedX * dirX;
     const int hw = width / 2, hh = height / 2;
     if (x < 1) dirX = 1, x = 1;

@@ -1,15 +1,12 @@
 // Prints the results of many extended-precision operations, one a line. Built natively, where
-// the x87 computes them, and with emscripten, where host/web/extended.cpp does, the two outputs
-// must be the same (web/test/run_tests.sh compares them).
+// the x87 computes them, and with emscripten, where platform/extended_quad.cpp does, the two
+// outputs must be the same (host/web/test/run_tests.sh compares them).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 
-#ifdef __EMSCRIPTEN__
-#include "host/web/extended.h"
-#endif
+#include "platform/extended_parts.h"
 
 namespace {
 
@@ -18,34 +15,14 @@ struct Parts {
   std::uint16_t exponent;  // biased, with the sign in bit 15
 };
 
-#ifdef __EMSCRIPTEN__
 Parts Split(long double v) {
-  const host::ExtendedParts p = host::SplitExtended(v);
+  const pc::ExtendedParts p = pc::SplitExtended(v);
   return {p.significand, static_cast<std::uint16_t>(p.exponent | (p.negative ? 0x8000 : 0))};
 }
 long double Join(Parts p) {
-  return host::JoinExtended(
+  return pc::JoinExtended(
       {p.significand, static_cast<std::uint16_t>(p.exponent & 0x7FFF), (p.exponent & 0x8000) != 0});
 }
-#else
-static_assert(std::numeric_limits<long double>::digits == 64, "built natively on the x87");
-Parts Split(long double v) {
-  unsigned char raw[sizeof v] = {};
-  std::memcpy(raw, &v, sizeof v);
-  Parts p;
-  std::memcpy(&p.significand, raw, 8);
-  std::memcpy(&p.exponent, raw + 8, 2);
-  return p;
-}
-long double Join(Parts p) {
-  unsigned char raw[sizeof(long double)] = {};
-  std::memcpy(raw, &p.significand, 8);
-  std::memcpy(raw + 8, &p.exponent, 2);
-  long double v;
-  std::memcpy(&v, raw, sizeof v);
-  return v;
-}
-#endif
 
 // Keeps the compiler from folding the operations at compile time.
 long double Opaque(long double v) {

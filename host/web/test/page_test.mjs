@@ -118,7 +118,7 @@ const canvasAt = (page, points) =>
     return { width: c.width, height: c.height, colors: points.map(at) };
   }, points);
 
-// How many pixels of the text screen are lit: on its first row of cells, and below it.
+// How many pixels of the text screen are lit: on its first row of 16-line cells, and below it.
 const litText = (page) =>
   page.evaluate(() => {
     const c = document.getElementById('screen');
@@ -126,7 +126,7 @@ const litText = (page) =>
     let firstRow = 0;
     let below = 0;
     for (let i = 0; i < c.width * c.height; ++i) {
-      if (data[i * 4] > 0) i < c.width * 8 ? ++firstRow : ++below;
+      if (data[i * 4] > 0) i < c.width * 16 ? ++firstRow : ++below;
     }
     return { width: c.width, height: c.height, firstRow, below };
   });
@@ -181,13 +181,15 @@ let recording = null;  // the live game's replay file, as the page offered it
 
 test('a game in the page: text screen, play-field, keys, Esc', async () => {
   const page = await openPage('/?seed=305419896');
-  // The text screen comes first: "Palet hatasi var..." on the first row, in the 80-column mode.
+  // The text screen comes first: "Palet hatasi var..." on the first row, in the 80-column mode
+  // as a VGA shows it, 9 x 16 cells.
   const text = await waitFor(page, 'the text screen', (s) => s.frames > 10, 20);
   assert.equal(text.graphics, false);
   const lit = await litText(page);
-  assert.deepEqual([lit.width, lit.height], [640, 200]);
-  assert.ok(lit.firstRow > 50, 'the console line is on the text screen');
-  assert.ok(lit.below <= 16, 'and nothing else but the cursor');
+  assert.deepEqual([lit.width, lit.height], [720, 400]);
+  assert.ok(lit.firstRow > 100, 'the console line is on the text screen');
+  // The cursor, when it is on: an underline of 9 pixels on the second row's last two lines.
+  assert.ok(lit.below === 0 || lit.below === 18, `nothing else but the cursor (${lit.below} lit)`);
   await page.screenshot({ path: path.join(out, 'text-screen.png') });
   const soundNote = () => page.evaluate(() => !document.getElementById('sound').hidden);
   assert.ok(await soundNote(), 'until a click or a key the page says how to turn the sound on');

@@ -1,12 +1,15 @@
-#include "game/extended_parts.h"
-
+#include <cfloat>
 #include <cstring>
-#include <limits>
 
-namespace prog {
+#include "platform/extended_parts.h"
 
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "the game's arithmetic is 80-bit extended");
+// The other format is extended_quad.cpp's.
+static_assert(LDBL_MANT_DIG == 64 || LDBL_MANT_DIG == 113,
+              "long double is neither the x87's extended format nor the quad format");
+
+#if LDBL_MANT_DIG == 64
+
+namespace pc {
 
 // The x87 extended format: a 64-bit significand with its leading 1 explicit, then 15 bits of
 // exponent biased by 16,383 and the sign.
@@ -32,4 +35,6 @@ long double JoinExtended(const ExtendedParts& e) {
   return value;
 }
 
-}  // namespace prog
+}  // namespace pc
+
+#endif

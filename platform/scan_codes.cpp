@@ -1,6 +1,6 @@
-#include "host/scan_codes.h"
+#include "platform/scan_codes.h"
 
-namespace host {
+namespace pc {
 
 namespace {
 
@@ -157,32 +157,4 @@ ScanBytes BreakBytes(PcKey key) {
   return Bytes(key, static_cast<std::uint8_t>(key.code | 0x80));
 }
 
-bool TypesPlusOrMinus(PcKey key) {
-  return key == kKeypadPlus || key == kKeypadMinus || key == PcKey{0x0C, false} ||
-         key == PcKey{0x0D, false};
-}
-
-void Typematic::press(int key, std::int64_t now) {
-  key_ = key;
-  start_ = now;
-  count_ = 0;
-}
-
-void Typematic::release(int key) {
-  if (key_ == key) key_.reset();
-}
-
-std::optional<std::int64_t> Typematic::due() const {
-  if (!key_) return std::nullopt;
-  return start_ + kDelay + count_ * kPeriod;
-}
-
-std::optional<int> Typematic::poll(std::int64_t now) {
-  const auto when = due();
-  if (!when || now < *when) return std::nullopt;
-  // The next repeat is the first on the schedule after `now`.
-  count_ = (now - start_ - kDelay) / kPeriod + 1;
-  return key_;
-}
-
-}  // namespace host
+}  // namespace pc

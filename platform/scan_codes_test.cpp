@@ -1,11 +1,11 @@
-#include "host/scan_codes.h"
+#include "platform/scan_codes.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <vector>
 
-namespace host {
+namespace pc {
 namespace {
 
 std::vector<int> Bytes(const ScanBytes& b) {
@@ -70,62 +70,5 @@ TEST(ScanCodes, EveryKeyHasItsOwnCode) {
   for (int usage : {0x00, 0x01, 0x48, 0x68, 0xE8}) EXPECT_FALSE(PcKeyForUsage(usage)) << usage;
 }
 
-TEST(Typematic, RepeatsTheLastKeyWhileHeld) {
-  constexpr std::int64_t ms = 1'000'000;
-  struct Step {
-    enum { Press, Release, Poll } what;
-    std::int64_t time;
-    int key;  // pressed or released; for Poll, the repeat expected (0: none)
-  };
-  const std::vector<Step> steps = {
-      {Step::Press, 0, 7},
-      {Step::Poll, 499 * ms, 0},
-      {Step::Poll, 500 * ms, 7},
-      {Step::Poll, 510 * ms, 0},
-      {Step::Poll, 533 * ms, 0},
-      {Step::Poll, 534 * ms, 7},
-      {Step::Press, 600 * ms, 9},  // another key takes over
-      {Step::Poll, 1000 * ms, 0},
-      {Step::Poll, 1100 * ms, 9},
-      {Step::Release, 1101 * ms, 7},  // releasing the first key changes nothing
-      {Step::Poll, 1134 * ms, 9},
-      {Step::Release, 1135 * ms, 9},
-      {Step::Poll, 5000 * ms, 0},
-      // A host that falls behind gets one repeat, and the next one on the schedule after it.
-      {Step::Press, 6000 * ms, 3},
-      {Step::Poll, 9000 * ms, 3},
-      {Step::Poll, 9001 * ms, 0},
-      {Step::Poll, 9034 * ms, 3},
-  };
-  Typematic t;
-  for (const Step& s : steps) {
-    SCOPED_TRACE(s.time / ms);
-    switch (s.what) {
-      case Step::Press:
-        t.press(s.key, s.time);
-        break;
-      case Step::Release:
-        t.release(s.key);
-        break;
-      case Step::Poll:
-        EXPECT_EQ(t.poll(s.time).value_or(0), s.key);
-        break;
-    }
-    if (auto due = t.due()) {
-      EXPECT_GT(*due, s.time);
-    }
-  }
-}
-
-TEST(ScanCodes, KeysThatTypePlusOrMinus) {
-  for (int usage = 0; usage < 256; ++usage) {
-    const auto key = PcKeyForUsage(usage);
-    if (!key) continue;
-    // "-", "=", keypad "-" and keypad "+".
-    const bool expected = usage == 0x2D || usage == 0x2E || usage == 0x56 || usage == 0x57;
-    EXPECT_EQ(TypesPlusOrMinus(*key), expected) << usage;
-  }
-}
-
 }  // namespace
-}  // namespace host
+}  // namespace pc

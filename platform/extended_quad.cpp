@@ -1,22 +1,25 @@
-// The coprocessor's arithmetic in the web build. The game computes in the x87's 80-bit extended
-// format, whose significand has 64 bits. wasm has no such type: clang gives long double the
-// 128-bit quad format there (113 significand bits) and computes it in the routines of its
-// run-time library. This file defines those routines itself, so the linker takes these instead:
-// each reads its operands as the x87 would hold them (rounded to 64 bits, which only changes a
-// constant the compiler kept in quad precision) and rounds its result to 64 bits, to nearest
-// with ties to even, as the x87 does under the precision control that every x86 system sets.
-// Both formats have the same 15-bit exponent, so every result is exactly the extended value,
-// denormals included, held in a quad. rintl and nearbyintl are here too: the C library's round
-// by adding 2^112, a quad trick that 64-bit additions would break.
+// The coprocessor's arithmetic where long double is the 128-bit quad format (113 significand
+// bits), as in wasm, instead of the x87's 80-bit extended format (64), in which the program
+// computes. The compiler computes quads in the routines of its run-time library. This file defines
+// those routines itself, so the linker takes these instead: each reads its operands as the x87
+// would hold them (rounded to 64 bits, which only changes a constant the compiler kept in quad
+// precision) and rounds its result to 64 bits, to nearest with ties to even, as the x87 does under
+// the precision control that every x86 system sets. Both formats have the same 15-bit exponent, so
+// every result is exactly the extended value, denormals included, held in a quad. rintl and
+// nearbyintl are here too: the C library's round by adding 2^112, a quad trick that 64-bit
+// additions would break.
 //
 // Nothing here may compute in long double: that would call these routines again.
-#include "host/web/extended.h"
-
 #include <bit>
+#include <cfloat>
 #include <cstring>
 #include <utility>
 
-namespace host {
+#include "platform/extended_parts.h"
+
+#if LDBL_MANT_DIG == 113
+
+namespace pc {
 
 namespace {
 
@@ -288,33 +291,33 @@ long double JoinExtended(const ExtendedParts& p) {
   return Pack(Round(p.negative, (p.exponent ? p.exponent : 1) - kBias - 63, p.significand, false));
 }
 
-}  // namespace host
+}  // namespace pc
 
 // The run-time library's entry points, with its names and calling convention.
 extern "C" {
 
 long double __addtf3(long double a, long double b) {
-  return host::Pack(host::Add(host::Unpack(a), host::Unpack(b)));
+  return pc::Pack(pc::Add(pc::Unpack(a), pc::Unpack(b)));
 }
 
 long double __subtf3(long double a, long double b) {
-  host::Value nb = host::Unpack(b);
+  pc::Value nb = pc::Unpack(b);
   nb.negative = !nb.negative;
-  return host::Pack(host::Add(host::Unpack(a), nb));
+  return pc::Pack(pc::Add(pc::Unpack(a), nb));
 }
 
 long double __multf3(long double a, long double b) {
-  return host::Pack(host::Multiply(host::Unpack(a), host::Unpack(b)));
+  return pc::Pack(pc::Multiply(pc::Unpack(a), pc::Unpack(b)));
 }
 
 long double __divtf3(long double a, long double b) {
-  return host::Pack(host::Divide(host::Unpack(a), host::Unpack(b)));
+  return pc::Pack(pc::Divide(pc::Unpack(a), pc::Unpack(b)));
 }
 
 // The comparisons answer as the library's do: a sign that holds for the relation asked, with
 // unordered operands making every relation but "not equal" false.
 int __letf2(long double a, long double b) {
-  const int c = host::Compare(host::Unpack(a), host::Unpack(b));
+  const int c = pc::Compare(pc::Unpack(a), pc::Unpack(b));
   return c == 2 ? 1 : c;
 }
 int __lttf2(long double a, long double b) {
@@ -330,21 +333,23 @@ int __cmptf2(long double a, long double b) {
   return __letf2(a, b);
 }
 int __getf2(long double a, long double b) {
-  const int c = host::Compare(host::Unpack(a), host::Unpack(b));
+  const int c = pc::Compare(pc::Unpack(a), pc::Unpack(b));
   return c == 2 ? -1 : c;
 }
 int __gttf2(long double a, long double b) {
   return __getf2(a, b);
 }
 int __unordtf2(long double a, long double b) {
-  return host::Compare(host::Unpack(a), host::Unpack(b)) == 2;
+  return pc::Compare(pc::Unpack(a), pc::Unpack(b)) == 2;
 }
 
 long double rintl(long double x) {
-  return host::Pack(host::RoundToInteger(host::Unpack(x)));
+  return pc::Pack(pc::RoundToInteger(pc::Unpack(x)));
 }
 long double nearbyintl(long double x) {
   return rintl(x);
 }
 
 }  // extern "C"
+
+#endif  // LDBL_MANT_DIG == 113

@@ -1,0 +1,86 @@
+#include "platform/keyboard_feed.h"
+
+namespace pc {
+
+namespace {
+
+constexpr PcKey kKeypadPlus{0x4E, false};
+constexpr PcKey kKeypadMinus{0x4A, false};
+// The main block's keys that type "-" and "=" (and "+" with Shift) on a US keyboard.
+constexpr PcKey kMinusKey{0x0C, false};
+constexpr PcKey kEqualsKey{0x0D, false};
+
+}  // namespace
+
+void KeyboardFeed::send(const ScanBytes& bytes) {
+  for (std::uint8_t b : bytes) sink_(HostEvent{-1, HostEvent::Kind::ScanCode, b, (b & 0x80) == 0});
+}
+
+void KeyboardFeed::down(int usage, std::int64_t now) {
+  flush();
+  if (held_.contains(usage)) return;
+  if (const auto key = PcKeyForUsage(usage)) pending_ = Pending{usage, *key, now};
+}
+
+void KeyboardFeed::typed(char32_t character) {
+  if (!pending_) return;
+  const Pending p = *pending_;
+  pending_.reset();
+  if (character == U'+') return press(p.usage, kKeypadPlus, p.time);
+  if (character == U'-') return press(p.usage, kKeypadMinus, p.time);
+  press(p.usage, p.key, p.time);
+}
+
+void KeyboardFeed::flush() {
+  if (!pending_) return;
+  const Pending p = *pending_;
+  pending_.reset();
+  press(p.usage, p.key, p.time);
+}
+
+void KeyboardFeed::press(int usage, PcKey key, std::int64_t now) {
+  // Here the main block's "-" and "=" keys typed neither "+" nor "-" (or they would have become
+  // the keypad's): on the US keyboard they would give the game a sign nobody typed.
+  if (key == kMinusKey || key == kEqualsKey) {
+    held_[usage] = std::nullopt;
+    return;
+  }
+  held_[usage] = key;
+  send(MakeBytes(key));
+  repeating_ = usage;
+  repeatStart_ = now;
+  repeatsSent_ = 0;
+}
+
+void KeyboardFeed::up(int usage) {
+  flush();
+  const auto it = held_.find(usage);
+  if (it == held_.end()) return;
+  if (it->second) send(BreakBytes(*it->second));
+  held_.erase(it);
+  if (repeating_ == usage) repeating_.reset();
+}
+
+void KeyboardFeed::releaseAll() {
+  pending_.reset();
+  for (const auto& [usage, key] : held_) {
+    if (key) send(BreakBytes(*key));
+  }
+  held_.clear();
+  repeating_.reset();
+}
+
+std::optional<std::int64_t> KeyboardFeed::repeatDue() const {
+  if (!repeating_) return std::nullopt;
+  return repeatStart_ + kRepeatDelay + repeatsSent_ * kRepeatPeriod;
+}
+
+void KeyboardFeed::repeat(std::int64_t now) {
+  const auto due = repeatDue();
+  if (!due || now < *due) return;
+  // The next repeat is the first on the schedule after `now`.
+  repeatsSent_ = (now - repeatStart_ - kRepeatDelay) / kRepeatPeriod + 1;
+  send(MakeBytes(*held_.at(*repeating_)));
+}
+
+}  // namespace pc

@@ -1,0 +1,72 @@
+#include "platform/monitor.h"
+
+#include <algorithm>
+
+#include "platform/text_mode_font.h"
+
+namespace pc {
+
+namespace {
+
+constexpr int kCellWidth = 9;
+constexpr int kCellHeight = 16;
+constexpr int kCursorFirstLine = 14;
+// The text mode's attribute 07h: light grey on black, through the BIOS palette.
+constexpr std::uint8_t kInk = 7;
+constexpr std::uint8_t kPaper = 0;
+
+// The ninth column repeats the eighth for the line-drawing characters, so that their lines join
+// across cells; it is blank for the others.
+constexpr bool RepeatsEighthColumn(std::uint8_t code) {
+  return code >= 0xC0 && code <= 0xDF;
+}
+
+}  // namespace
+
+void DrawTextMode(const TextScreen& text, bool cursorShown, MonitorPicture& out) {
+  static_assert(TextScreen::kColumns * kCellWidth == MonitorPicture::kTextWidth);
+  static_assert(TextScreen::kRows * kCellHeight == MonitorPicture::kTextHeight);
+  static const RgbPalette palette = WidenedPalette(DefaultPalette());
+  out.mode = MonitorPicture::Mode::Text;
+  out.width = MonitorPicture::kTextWidth;
+  out.height = MonitorPicture::kTextHeight;
+  out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+  out.palette = palette;
+  for (int row = 0; row < TextScreen::kRows; ++row) {
+    for (int column = 0; column < TextScreen::kColumns; ++column) {
+      const std::uint8_t code = text.cells[row * TextScreen::kColumns + column];
+      const TextModeGlyph& glyph = TextModeFontGlyph(code);
+      const bool cursor = cursorShown && row == text.cursorRow && column == text.cursorColumn;
+      for (int line = 0; line < kCellHeight; ++line) {
+        std::uint8_t* to = &out.pixels[static_cast<std::size_t>(row * kCellHeight + line) *
+                                           MonitorPicture::kTextWidth +
+                                       column * kCellWidth];
+        if (cursor && line >= kCursorFirstLine) {
+          std::fill_n(to, kCellWidth, kInk);
+          continue;
+        }
+        const std::uint8_t bits = glyph[line];
+        for (int x = 0; x < 8; ++x) to[x] = (bits & (0x80 >> x)) ? kInk : kPaper;
+        to[8] = RepeatsEighthColumn(code) ? to[7] : kPaper;
+      }
+    }
+  }
+}
+
+const MonitorPicture& Monitor::picture() const {
+  if (picture_.retrace == retrace_) return picture_;
+  picture_.retrace = retrace_;
+  if (!graphics_) {
+    DrawTextMode(text_, CursorShownAt(retrace_), picture_);
+    return picture_;
+  }
+  picture_.mode = MonitorPicture::Mode::Graphics;
+  picture_.width = MonitorPicture::kGraphicsWidth;
+  picture_.height = MonitorPicture::kGraphicsHeight;
+  picture_.pixels.assign(vga_.window.begin(),
+                         vga_.window.begin() + picture_.width * picture_.height);
+  picture_.palette = WidenedPalette(vga_.palette);
+  return picture_;
+}
+
+}  // namespace pc

@@ -1,0 +1,43 @@
+// The monitor on the VGA: what it shows from the start of each vertical retrace on, drawn from
+// the video window and the DAC palette in the graphics mode, or from the text screen's cells,
+// the font and the cursor in the text mode.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/monitor_picture.h"
+#include "platform/text_screen.h"
+#include "platform/vga.h"
+
+namespace pc {
+
+class Monitor {
+ public:
+  // `graphics`: whether the graphics mode is set (else the text mode), read at each picture.
+  Monitor(const Vga& vga, const TextScreen& text, const bool& graphics)
+      : vga_(vga), text_(text), graphics_(graphics) {}
+
+  // Retrace number `index` starts: the picture is drawn anew when next asked for.
+  void retraceStarts(std::int64_t index) { retrace_ = index; }
+  // What the monitor shows since the latest retrace's start (before the first one: as at it).
+  const MonitorPicture& picture() const;
+
+ private:
+  const Vga& vga_;
+  const TextScreen& text_;
+  const bool& graphics_;
+  std::int64_t retrace_ = 0;
+  mutable MonitorPicture picture_;
+};
+
+// The text mode's cursor, an underline on the cell's scan lines 14 and 15, is shown for 16
+// retraces and hidden for the next 16.
+constexpr bool CursorShownAt(std::int64_t retrace) {
+  return (retrace / 16) % 2 == 0;
+}
+
+// Draws the text screen as the VGA's text mode shows it into `out` (mode, size, pixels,
+// palette).
+void DrawTextMode(const TextScreen& text, bool cursorShown, MonitorPicture& out);
+
+}  // namespace pc
