@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,6 +12,7 @@
 
 #include "tests/support/auto_player.h"
 #include "host/replay/line_reader.h"
+#include "host/stop_signals.h"
 #include "host/replay/replay_file.h"
 #include "tests/png_reader.h"
 #include "tests/same_lines.h"
@@ -298,6 +300,39 @@ TEST_F(SessionTest, ARecordingCutAnywhereInItsLastTwoLinesPlaysBack) {
     ASSERT_EQ(playBack(file("cut.jsonl")), 0) << "cut at byte " << cut << ": " << said_;
     ASSERT_EQ(said_.find("cut.jsonl: line ") != std::string::npos, lineCut)
         << "cut at byte " << cut << ": " << said_;
+  }
+}
+
+// Sends the process a signal when the game reads frame 10's key.
+class SignalAtFrame10 final : public InputSource {
+ public:
+  explicit SignalAtFrame10(int signal) : signal_(signal) {}
+  void key(std::int64_t frame, std::uint8_t&) override {
+    if (frame == 10) std::raise(signal_);
+  }
+
+ private:
+  int signal_;
+};
+
+// A signal stops the run before its next frame with 128 + its number, the recording ended.
+TEST_F(SessionTest, ASignalStopsTheRunWithItsExitCode) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    SCOPED_TRACE(signal);
+    const StopSignals signals;
+    SignalAtFrame10 sender(signal);
+    Options o = Headless();
+    o.record = file("signalled.jsonl");
+    Backend b;
+    b.echoConsole = false;
+    b.player = &sender;
+    b.stopSignal = StopSignals::caught();
+    EXPECT_EQ(RunSession(o, b), 128 + signal);
+    std::string error;
+    const auto recorded = LoadReplay(*o.record, error);
+    ASSERT_TRUE(recorded) << error;
+    EXPECT_EQ(recorded->frames.size(), 10u);
+    EXPECT_EQ(recorded->end, (EndLine{EndKind::Stopped, std::nullopt, 128 + signal}));
   }
 }
 
