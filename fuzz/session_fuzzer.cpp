@@ -2,9 +2,8 @@
 // the bytes start with its magic) and writing its trace, to at most 50 frames. Whatever the file
 // holds, the run ends with an exit code and a trace that reads back as a replay.
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <sanitizer/common_interface_defs.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <string>

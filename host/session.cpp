@@ -50,8 +50,7 @@ std::vector<NamedFile> Outputs(const Options& options) {
   if (options.trace) outputs.push_back({"--trace " + options.trace->string(), *options.trace});
   if (options.wav) outputs.push_back({"--wav " + options.wav->string(), *options.wav});
   for (const ScreenAt& s : options.screens) {
-    outputs.push_back(
-        {"--screen-at " + std::to_string(s.frame) + ":" + s.file.string(), s.file});
+    outputs.push_back({"--screen-at " + std::to_string(s.frame) + ":" + s.file.string(), s.file});
   }
   return outputs;
 }
@@ -62,7 +61,8 @@ std::optional<std::string> CheckFolders(const std::vector<NamedFile>& outputs) {
   for (const NamedFile& out : outputs) {
     std::error_code ec;
     const fs::path folder = fs::absolute(out.path, ec).parent_path();
-    if (fs::is_directory(out.path, ec)) return "cannot write " + out.path.string() + ": it is a folder";
+    if (fs::is_directory(out.path, ec))
+      return "cannot write " + out.path.string() + ": it is a folder";
     if (!fs::is_directory(folder, ec)) return CannotOpenText("cannot write", out.path, ENOENT);
   }
   return std::nullopt;

@@ -1,8 +1,8 @@
 #include "host/wav_writer.h"
 
 #include <array>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 #include <vector>

@@ -62,10 +62,10 @@ class NothingLostTest : public ::testing::Test {
   // A short recording to play back.
   fs::path recording(const std::string& name, int frames = 30) const {
     const fs::path file = dir_ / name;
-    EXPECT_EQ(run("--headless --seed 9 --frames " + std::to_string(frames) + " --record " +
-                  file.string())
-                  .exitCode,
-              0);
+    EXPECT_EQ(
+        run("--headless --seed 9 --frames " + std::to_string(frames) + " --record " + file.string())
+            .exitCode,
+        0);
     return file;
   }
 
@@ -96,8 +96,7 @@ TEST_F(NothingLostTest, AnOutputNeverOverwritesAnInputOrAnotherOutput) {
       {r + " --trace " + (dir_ / "link.jsonl").string(), replay, "is the same file as --replay"},
       {"--headless --frames 5 --record " + kept.string() + " --wav " + kept.string(), kept,
        "is the same file as --record"},
-      {"--headless --frames 5 --screen-at 2:" + kept.string() + " --screen-at 3:" +
-           kept.string(),
+      {"--headless --frames 5 --screen-at 2:" + kept.string() + " --screen-at 3:" + kept.string(),
        kept, "is the same file as --screen-at 2"},
       {"--headless --frames 5 --dir " + data.string() + " --wav " + driver.string(), driver,
        "would replace SVGA256.BGI of the data folder"},
@@ -124,16 +123,15 @@ TEST_F(NothingLostTest, AnOutputNeverOverwritesAnInputOrAnotherOutput) {
 // recording keeps its whole frames and plays back, a picture or a sound file is not left half
 // written.
 TEST_F(NothingLostTest, AFullDiskEndsTheRunAndKeepsWholeFrames) {
-  for (const char* output : {"--record /dev/full", "--wav /dev/full",
-                                    "--screen-at 3:/dev/full"}) {
+  for (const char* output : {"--record /dev/full", "--wav /dev/full", "--screen-at 3:/dev/full"}) {
     SCOPED_TRACE(output);
     const Outcome o = run(std::string("--headless --frames 10 ") + output);
     EXPECT_EQ(o.exitCode, 2) << o.err;
     EXPECT_NE(o.err.find("cannot write /dev/full: No space left on device"), std::string::npos)
         << o.err;
   }
-  const Outcome trace = run("--headless --replay " + recording("r.jsonl").string() +
-                            " --trace /dev/full");
+  const Outcome trace =
+      run("--headless --replay " + recording("r.jsonl").string() + " --trace /dev/full");
   EXPECT_EQ(trace.exitCode, 2) << trace.err;
 
   const fs::path small = dir_ / "small";

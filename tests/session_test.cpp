@@ -10,12 +10,12 @@
 #include <iterator>
 #include <sstream>
 
-#include "tests/support/auto_player.h"
 #include "host/replay/line_reader.h"
-#include "host/stop_signals.h"
 #include "host/replay/replay_file.h"
+#include "host/stop_signals.h"
 #include "tests/png_reader.h"
 #include "tests/same_lines.h"
+#include "tests/support/auto_player.h"
 
 namespace host {
 namespace {

@@ -43,8 +43,7 @@ std::optional<std::string> CheckOutputs(const std::vector<NamedFile>& inputs,
     const FileIdentity id = IdentifyFile(out.path);
     for (std::size_t i = 0; i < inputs.size(); ++i) {
       if (SameFile(id, inputIds[i])) {
-        return out.option + ": is the same file as " + inputs[i].option +
-               ", which the run reads";
+        return out.option + ": is the same file as " + inputs[i].option + ", which the run reads";
       }
     }
     for (std::size_t i = 0; i < outputIds.size(); ++i) {

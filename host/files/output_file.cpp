@@ -87,8 +87,8 @@ bool OutputFile::writeAt(std::uint64_t offset, std::string_view data) {
   if (fd_ < 0 || failed()) return false;
   std::size_t done = 0;
   while (done < data.size()) {
-    const ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done,
-                               static_cast<off_t>(offset + done));
+    const ssize_t n =
+        ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return fail("cannot write", n < 0 ? errno : ENOSPC);
     done += static_cast<std::size_t>(n);

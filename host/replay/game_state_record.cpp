@@ -1,11 +1,11 @@
 #include "host/replay/game_state_record.h"
 
-#include "host/replay/quoted_value.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+
+#include "host/replay/quoted_value.h"
 
 namespace host {
 

@@ -53,9 +53,9 @@ class LineReader {
   bool refill();
 
   std::unique_ptr<Source> source_;
-  Block block_;             // the block text_ is in
-  std::string_view text_;   // the bytes of block_ (or the whole text) not yet handed out
-  std::string carry_;       // a line that began in a block before
+  Block block_;            // the block text_ is in
+  std::string_view text_;  // the bytes of block_ (or the whole text) not yet handed out
+  std::string carry_;      // a line that began in a block before
   bool carryHandedOut_ = false;
   bool atEnd_ = false;
   bool tooLong_ = false;

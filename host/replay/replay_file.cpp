@@ -54,7 +54,8 @@ std::optional<Replay> ReadWhole(ReplayReader& reader, std::string& error) {
   Replay replay;
   replay.header = reader.header();
   ReplayReader::Next next;
-  while ((next = reader.next()) == ReplayReader::Next::Frame) replay.frames.push_back(reader.frame());
+  while ((next = reader.next()) == ReplayReader::Next::Frame)
+    replay.frames.push_back(reader.frame());
   if (next == ReplayReader::Next::Failed) {
     error = reader.error();
     return std::nullopt;

@@ -104,7 +104,8 @@ TEST(ReplayFileTest, AHandWrittenScriptHoldsOnlyWhatItSets) {
       std::string(R"({"splitshot":"replay","version":1})") + "\n" + R"({"frame":40,"space":true})" +
       "\n" + R"( { "frame" : 41 , "key" : 43 , "note" : {"any":[1,"thing"]} } )" + "\n" +
       R"({"frame":42,"state":{"lives":4,"balls":[{},{"active":true},{},{},{},{},{},{},{},{},{},{},)"
-      R"({},{},{}]}})" + "\n";
+      R"({},{},{}]}})" +
+      "\n";
   std::string error;
   const auto replay = ParseReplay(text, error);
   ASSERT_TRUE(replay) << error;
@@ -202,7 +203,8 @@ TEST(ReplayFileTest, RefusesABadFileNamingTheLine) {
       {h + "{\"frame\":1,\"state\":{\"balls\":[{},{}]}}\n",
        "line 2: balls: 2 slots, where there are 15"},
       {h + "{\"frame\":1,\"state\":{\"balls\":[]}}\n", "line 2: balls: 0 slots"},
-      {h + "{\"end\":\"stopped\",\"exit\":256}\n", "line 2: \"exit\" must be a whole number from 0"},
+      {h + "{\"end\":\"stopped\",\"exit\":256}\n",
+       "line 2: \"exit\" must be a whole number from 0"},
       {h + "{\"end\":\"stopped\",\"exit\":-1}\n", "line 2: \"exit\" must be"},
       {h + "{\"end\":\"stopped\",\"exit\":143}\n", ""},
       {h + "{\"end\":\"gameover\",\"exit\":1}\n", "line 2: \"exit\" 1 does not agree"},

@@ -237,8 +237,7 @@ int RunMonitor::finish(const pc::ProgramEnd& end) {
   if (config_.writer && produced.kind != EndKind::Exit) config_.writer->end(produced);
 
   if (!difference_.empty()) return 3;
-  if (stopReason_ == StopReason::BadReplay || stopReason_ == StopReason::Output ||
-      outputFailed()) {
+  if (stopReason_ == StopReason::BadReplay || stopReason_ == StopReason::Output || outputFailed()) {
     return 2;
   }
   if (stoppedFromOutside || stopReason_ == StopReason::Signal ||
