@@ -8,12 +8,13 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -51,7 +52,8 @@ class NothingLostTest : public ::testing::Test {
     fs::remove(err);
     const std::string command = std::string(SPLITSHOT_PROGRAM) + " " + args + " </dev/null " +
                                 (redirect.empty() ? ">" + out + " 2>" + err : redirect);
-    const int status = std::system(command.c_str());
+    // The shell, for its redirections: the command is made of the test's own paths.
+    const int status = std::system(command.c_str());  // NOLINT(cert-env33-c)
     Outcome o;
     o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     o.out = ReadFile(out);
@@ -61,7 +63,7 @@ class NothingLostTest : public ::testing::Test {
 
   // A short recording to play back.
   fs::path recording(const std::string& name, int frames = 30) const {
-    const fs::path file = dir_ / name;
+    fs::path file = dir_ / name;
     EXPECT_EQ(
         run("--headless --seed 9 --frames " + std::to_string(frames) + " --record " + file.string())
             .exitCode,
@@ -137,13 +139,12 @@ TEST_F(NothingLostTest, AFullDiskEndsTheRunAndKeepsWholeFrames) {
   const fs::path small = dir_ / "small";
   fs::create_directories(small);
   if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
-    GTEST_SKIP() << "a 64 KiB tmpfs cannot be mounted here (" << std::strerror(errno)
+    GTEST_SKIP() << "a 64 KiB tmpfs cannot be mounted here ("
+                 << std::generic_category().message(errno)
                  << "): the full-disk recording is not tried";
   }
-  struct Unmount {
-    fs::path at;
-    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-  } unmount{small};
+  const std::unique_ptr<const char, void (*)(const char*)> unmount(
+      small.c_str(), [](const char* at) { ::umount2(at, MNT_DETACH); });
   const fs::path cut = small / "r.jsonl";
   const Outcome full = run("--headless --seed 3 --record " + cut.string());
   EXPECT_EQ(full.exitCode, 2) << full.err;

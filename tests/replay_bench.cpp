@@ -2,6 +2,7 @@
 // long recording, plain and gzip-compressed, with and without a trace; the files' sizes; and the
 // peak memory of a 1,000,000-frame checked play-back of the built program.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,8 +56,8 @@ BENCHMARK(BM_HeadlessFrames)->Arg(0)->Arg(2000)->Unit(benchmark::kMillisecond);
 // once, plain or gzip-compressed by the program's own writer, and kept in the temporary folder
 // for later runs (the player's foresight is slow: about 10,000 frames a second).
 fs::path Recording(std::int64_t frames, bool gzip) {
-  const fs::path file = fs::temp_directory_path() / ("splitshot_bench_" + std::to_string(frames) +
-                                                     (gzip ? ".jsonl.gz" : ".jsonl"));
+  fs::path file = fs::temp_directory_path() /
+                  ("splitshot_bench_" + std::to_string(frames) + (gzip ? ".jsonl.gz" : ".jsonl"));
   if (fs::exists(file)) return file;
   Options o = Headless();
   o.frames = frames;
@@ -109,7 +110,8 @@ void BM_PeakMemory(benchmark::State& state) {
   for ([[maybe_unused]] auto _ : state) {
     const pid_t child = fork();
     if (child == 0) {
-      std::freopen("/dev/null", "w", stdout);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
       execl(SPLITSHOT_PROGRAM, SPLITSHOT_PROGRAM, "--headless", "--replay", file.c_str(),
             static_cast<char*>(nullptr));
       _exit(127);
@@ -123,7 +125,12 @@ void BM_PeakMemory(benchmark::State& state) {
   state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames) * state.iterations(),
                                                   benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_PeakMemory)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PeakMemory)
+    ->Arg(1000000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
 
 }  // namespace
 }  // namespace host

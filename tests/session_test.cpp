@@ -90,7 +90,7 @@ class SessionTest : public ::testing::Test {
     o.seed.reset();
     o.timeOfDay = 1;  // what the file holds must not depend on it
     o.replay = replay;
-    o.trace = trace;
+    o.trace = std::move(trace);
     return run(o);
   }
 
@@ -308,7 +308,7 @@ class SignalAtFrame10 final : public InputSource {
  public:
   explicit SignalAtFrame10(int signal) : signal_(signal) {}
   void key(std::int64_t frame, std::uint8_t&) override {
-    if (frame == 10) std::raise(signal_);
+    if (frame == 10) ASSERT_EQ(std::raise(signal_), 0);
   }
 
  private:
@@ -456,7 +456,8 @@ TEST_F(SessionTest, TheScreenOfAFrameShowsItsSprites) {
     int wrong = 0;
     for (int row = 0; row < playerSprite.height; ++row) {
       for (int col = 0; col < playerSprite.width; ++col) {
-        const std::size_t offset = static_cast<std::size_t>((160 + row) * 320 + x + col);
+        const std::size_t offset =
+            static_cast<std::size_t>(160 + row) * 320 + static_cast<std::size_t>(x + col);
         wrong += image->pixels[offset] != playerSprite.pixels[row * playerSprite.width + col];
       }
     }

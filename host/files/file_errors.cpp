@@ -1,12 +1,12 @@
 #include "host/files/file_errors.h"
 
 #include <cerrno>
-#include <cstring>
+#include <system_error>
 
 namespace host {
 
 std::string ErrnoText(int code) {
-  std::string text = std::strerror(code);
+  std::string text = std::generic_category().message(code);
   if (code == EMFILE) text += " (this process may open no more files: see ulimit -n)";
   if (code == ENFILE) text += " (the system may open no more files)";
   return text;

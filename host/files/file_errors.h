@@ -8,7 +8,7 @@
 
 namespace host {
 
-// strerror's text for `code`; EMFILE and ENFILE also name the limit.
+// The system's text for `code`; EMFILE and ENFILE also name the limit.
 std::string ErrnoText(int code);
 // "cannot read FILE: reason" (for `doing` = "cannot read").
 std::string CannotOpenText(std::string_view doing, const std::filesystem::path& file, int code);

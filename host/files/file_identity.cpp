@@ -31,6 +31,7 @@ std::optional<std::string> CheckOutputs(const std::vector<NamedFile>& inputs,
                                         const fs::path& dataFolder,
                                         const std::vector<NamedFile>& outputs) {
   std::vector<FileIdentity> inputIds;
+  inputIds.reserve(inputs.size());
   for (const NamedFile& in : inputs) inputIds.push_back(IdentifyFile(in.path));
   // The data folder's own files: the program reads any of them.
   std::vector<FileIdentity> dataFiles;

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <system_error>
-#include <vector>
 
 #include "host/files/file_errors.h"
 
@@ -45,13 +44,11 @@ bool OutputFile::open(const fs::path& target) {
     return true;
   }
   // ".name.XXXXXX" beside the file: the same file system, so that the rename is one step.
-  std::string pattern =
+  std::string name =
       (resolved_.parent_path() / ("." + resolved_.filename().string() + ".XXXXXX")).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
   fd_ = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd_ < 0) return fail("cannot write", errno);
-  temporary_ = name.data();
+  temporary_ = name;
   seekable_ = true;
   // mkstemp's file is private to its owner; the output gets the mode a new file would, or the
   // mode of the file it replaces.

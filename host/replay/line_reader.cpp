@@ -54,6 +54,7 @@ class LineReader::Source {
       inflater_.join();
     }
     // Only read: nothing closing could report matters.
+    // cppcheck-suppress doubleFree ; closed once, here: cppcheck follows gzclose into the loop
     if (gz_) static_cast<void>(gzclose(gz_));
     if (fd_ >= 0) ::close(fd_);
   }

@@ -74,7 +74,7 @@ std::optional<Replay> ParseReplay(std::string_view text, std::string& error) {
 
 std::optional<Replay> LoadReplay(const std::filesystem::path& file, std::string& error) {
   ReplayReader reader(file);
-  const auto replay = ReadWhole(reader, error);
+  auto replay = ReadWhole(reader, error);
   if (!replay && error.starts_with("line ")) error = file.string() + ": " + error;
   return replay;
 }

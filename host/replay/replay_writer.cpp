@@ -74,7 +74,7 @@ bool ReplayWriter::flush(int zlibFlush) {
     do {
       z.next_out = compressed_.data();
       z.avail_out = static_cast<uInt>(compressed_.size());
-      deflate(&z, zlibFlush);
+      if (deflate(&z, zlibFlush) == Z_STREAM_ERROR) break;  // only for a broken stream
       const std::size_t have = compressed_.size() - z.avail_out;
       ok = file_.write({reinterpret_cast<const char*>(compressed_.data()), have}, written);
     } while (ok && z.avail_out == 0);
