@@ -137,6 +137,17 @@ TEST_F(CommandLineTest, WritesTheSpeakerToAWavFile) {
   EXPECT_NE(bytes.find_first_not_of('\0', 44), std::string::npos);
 }
 
+// A headless run loads no window library: the window backend is a module the program loads only
+// for a window. The dynamic linker lists every library it loads.
+TEST_F(CommandLineTest, AHeadlessRunLoadsNoWindowLibrary) {
+  const Outcome o = run("env LD_DEBUG=libs " SPLITSHOT_PROGRAM, "--headless --frames 10");
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+  ASSERT_NE(o.err.find("calling init: "), std::string::npos) << "no list of libraries: " << o.err;
+  for (const char* library : {"libSDL2", "libX11", "splitshot_window"}) {
+    EXPECT_EQ(o.err.find(library), std::string::npos) << library << " was loaded";
+  }
+}
+
 // `cmake --install` puts the program under games/ and its data under share/games/splitshot, and
 // the installed program finds the data on its own.
 TEST_F(CommandLineTest, TheInstalledProgramFindsItsData) {
@@ -146,6 +157,8 @@ TEST_F(CommandLineTest, TheInstalledProgramFindsItsData) {
   ASSERT_EQ(std::system(install.c_str()), 0);
   ASSERT_TRUE(fs::exists(prefix / "games" / "splitshot"));
   ASSERT_TRUE(fs::exists(prefix / "share" / "games" / "splitshot" / "SVGA256.BGI"));
+  // The window backend, where the installed program looks for it.
+  EXPECT_TRUE(fs::exists(prefix / "lib" / "splitshot" / "splitshot_window.so"));
   const Outcome o = run((prefix / "games" / "splitshot").string(), "--headless --frames 10");
   EXPECT_EQ(o.exitCode, 0) << o.err;
   // Without it, it says where it looked.

@@ -165,7 +165,7 @@ LineReader::LineReader(const std::filesystem::path& file) {
   unsigned char magic[2] = {0, 0};
   const bool gzip = ::pread(fd, magic, 2, 0) == 2 && magic[0] == 0x1F && magic[1] == 0x8B;
   source_ = std::make_unique<Source>(fd, info, file, gzip);
-  if (!source_->opened()) error_ = "cannot read " + file.string() + ": out of memory";
+  if (!source_->opened()) error_ = "cannot read " + file.string() + ": cannot decompress it";
 }
 
 LineReader::~LineReader() = default;

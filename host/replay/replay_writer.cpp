@@ -26,6 +26,7 @@ bool ReplayWriter::open(const std::filesystem::path& file) {
                      Z_DEFAULT_STRATEGY) != Z_OK) {
       zlib_.reset();
       file_.remove();
+      error_ = "cannot write " + file.string() + ": cannot compress it";
       return false;
     }
     compressed_.resize(kFlushAt);

@@ -34,8 +34,8 @@ class ReplayWriter {
   // Writes what is buffered and closes the file; false if any write failed.
   bool finish();
 
-  bool failed() const { return file_.failed(); }
-  const std::string& error() const { return file_.error(); }
+  bool failed() const { return file_.failed() || !error_.empty(); }
+  const std::string& error() const { return error_.empty() ? file_.error() : error_; }
   const std::filesystem::path& path() const { return file_.target(); }
 
  private:
@@ -47,7 +47,8 @@ class ReplayWriter {
   bool gzip_ = false;
   std::unique_ptr<z_stream> zlib_;
   std::vector<unsigned char> compressed_;
-  std::uint64_t whole_ = 0;  // bytes of the file that end with a whole line
+  std::uint64_t whole_ = 0;
+  std::string error_;  // a failure that is not the file's  // bytes of the file that end with a whole line
 };
 
 }  // namespace host
