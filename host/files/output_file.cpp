@@ -58,7 +58,8 @@ bool OutputFile::open(const fs::path& target) {
   } else {
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    mode = 0666 & ~mask;
+    // Its owner can always read and write it (a umask of 0777 would leave the file unreadable).
+    mode = (0666 & ~mask) | 0600;
   }
   if (::fchmod(fd_, mode) != 0) return fail("cannot write", errno);
   return true;
