@@ -308,7 +308,9 @@ class SignalAtFrame10 final : public InputSource {
  public:
   explicit SignalAtFrame10(int signal) : signal_(signal) {}
   void key(std::int64_t frame, std::uint8_t&) override {
-    if (frame == 10) ASSERT_EQ(std::raise(signal_), 0);
+    if (frame == 10) {
+      ASSERT_EQ(std::raise(signal_), 0);
+    }
   }
 
  private:
