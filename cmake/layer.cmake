@@ -27,7 +27,8 @@ function(splitshot_layer name)
     target_compile_definitions(${name}_tests PRIVATE
       SPLITSHOT_DATA_DIR="${SPLITSHOT_DATA_DIR}" SPLITSHOT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     add_dependencies(${name}_tests splitshot_data)
-    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300 ENVIRONMENT "${SPLITSHOT_TEST_ENV}")
   endif()
   if(SPLITSHOT_BENCHMARKS AND benches)
     add_executable(${name}_bench ${benches})

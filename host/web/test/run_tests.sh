@@ -33,7 +33,7 @@ cmake --build "$web" --target extended_check splitshot_node
 
 mkdir -p "$out"
 ${CXX:-g++} -std=c++20 -O2 -ffp-contract=off -Wall -Wextra -Werror -I. host/web/test/extended_check.cpp \
-  platform/extended_x87.cpp platform/extended_quad.cpp -o "$out/extended_check"
+  platform/extended_quad.cpp -o "$out/extended_check"
 "$out/extended_check" >"$out/extended_x87.txt"
 node "$web/extended_check.js" >"$out/extended_web.txt"
 if cmp -s "$out/extended_x87.txt" "$out/extended_web.txt"; then
