@@ -99,7 +99,10 @@ void WavWriter::write(std::span<const std::int16_t> samples) {
     bytes_.append(reinterpret_cast<const char*>(le), 2);
   }
   samples_ += static_cast<std::uint32_t>(n);
-  if (bytes_.size() >= kWriteAt) writeBuffered();
+  if (bytes_.size() >= kWriteAt ||
+      samples_ - samplesAtHeader_ >= static_cast<std::uint32_t>(sampleRate_)) {
+    writeBuffered();
+  }
 }
 
 bool WavWriter::close(std::string* error) {
