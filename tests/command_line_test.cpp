@@ -37,7 +37,8 @@ class CommandLineTest : public ::testing::Test {
   Outcome run(const std::string& program, const std::string& args) const {
     const std::string command = program + " " + args + " </dev/null >" + (dir_ / "out").string() +
                                 " 2>" + (dir_ / "err").string();
-    const int status = std::system(command.c_str());
+    // The shell, for its redirections: the command is made of the test's own paths.
+    const int status = std::system(command.c_str());  // NOLINT(cert-env33-c)
     Outcome o;
     o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     o.out = ReadFile(dir_ / "out");
@@ -154,7 +155,7 @@ TEST_F(CommandLineTest, TheInstalledProgramFindsItsData) {
   const fs::path prefix = dir_ / "prefix";
   const std::string install = "cmake --install " + std::string(SPLITSHOT_BUILD_DIR) + " --prefix " +
                               prefix.string() + " >/dev/null";
-  ASSERT_EQ(std::system(install.c_str()), 0);
+  ASSERT_EQ(std::system(install.c_str()), 0);  // NOLINT(cert-env33-c): the build's own cmake
   ASSERT_TRUE(fs::exists(prefix / "games" / "splitshot"));
   ASSERT_TRUE(fs::exists(prefix / "share" / "games" / "splitshot" / "SVGA256.BGI"));
   // The window backend, where the installed program looks for it.
