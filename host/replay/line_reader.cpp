@@ -34,8 +34,7 @@ LineReader::Block NewBlock() {
 // Where blocks come from: the file read as it is, or a thread that inflates it.
 class LineReader::Source {
  public:
-  Source(int fd, const struct stat& info, std::filesystem::path name, bool gzip)
-      : fd_(fd), info_(info), name_(std::move(name)) {
+  Source(int fd, std::filesystem::path name, bool gzip) : fd_(fd), name_(std::move(name)) {
     if (!gzip) return;
     gz_ = gzdopen(fd_, "rb");
     fd_ = -1;  // the gzFile closes it
@@ -62,7 +61,6 @@ class LineReader::Source {
   Source& operator=(const Source&) = delete;
 
   bool opened() const { return fd_ >= 0 || gz_; }
-  const struct stat& info() const { return info_; }
 
   // Fills `into` with the next block; the block it held goes back to be filled again.
   void next(Block& into) {
@@ -134,7 +132,6 @@ class LineReader::Source {
   }
 
   int fd_;
-  struct stat info_;
   std::filesystem::path name_;
   gzFile gz_ = nullptr;
   std::thread inflater_;
@@ -164,18 +161,11 @@ LineReader::LineReader(const std::filesystem::path& file) {
   // seekable is read as it is.
   unsigned char magic[2] = {0, 0};
   const bool gzip = ::pread(fd, magic, 2, 0) == 2 && magic[0] == 0x1F && magic[1] == 0x8B;
-  source_ = std::make_unique<Source>(fd, info, file, gzip);
+  source_ = std::make_unique<Source>(fd, file, gzip);
   if (!source_->opened()) error_ = "cannot read " + file.string() + ": cannot decompress it";
 }
 
 LineReader::~LineReader() = default;
-
-bool LineReader::identity(unsigned long& device, unsigned long& inode) const {
-  if (!source_ || !source_->opened()) return false;
-  device = source_->info().st_dev;
-  inode = source_->info().st_ino;
-  return true;
-}
 
 bool LineReader::refill() {
   source_->next(block_);

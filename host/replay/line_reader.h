@@ -37,8 +37,6 @@ class LineReader {
   Result next(std::string_view& line);
   // Why the file could not be opened or read; empty otherwise.
   const std::string& error() const { return error_; }
-  // The device and inode of the open file.
-  bool identity(unsigned long& device, unsigned long& inode) const;
 
   // A block of the file.
   struct Block {

@@ -37,10 +37,6 @@ class ReplayReader {
   // The number of the last frame line read, 0 before the first.
   std::int64_t lastFrame() const { return lastFrame_; }
 
-  bool identity(unsigned long& device, unsigned long& inode) const {
-    return lines_.identity(device, inode);
-  }
-
  private:
   enum class Got { Line, End, Failed };
   Got readLine(std::string_view& line, bool& last);
