@@ -55,6 +55,11 @@ std::vector<NamedFile> Outputs(const Options& options) {
   return outputs;
 }
 
+// A message of the replay reader: one about a line names the file first.
+std::string ReplayMessage(const std::filesystem::path& file, const std::string& message) {
+  return message.starts_with("line ") ? file.string() + ": " + message : message;
+}
+
 // The folder an output goes to must be there to be written in.
 std::optional<std::string> CheckFolders(const std::vector<NamedFile>& outputs) {
   namespace fs = std::filesystem;
@@ -83,8 +88,7 @@ int RunSession(const Options& options, const Backend& backend) {
   if (options.replay) {
     replay = std::make_unique<ReplayReader>(*options.replay);
     if (replay->failed()) {
-      Say(replay->error().starts_with("line ") ? options.replay->string() + ": " + replay->error()
-                                               : replay->error());
+      Say(ReplayMessage(*options.replay, replay->error()));
       return 2;
     }
   }
@@ -176,13 +180,8 @@ int RunSession(const Options& options, const Backend& backend) {
   }
   if (writer && !writer->finish() && exitCode != 3) exitCode = 2;
 
-  if (replay && !replay->warning().empty()) {
-    Say(options.replay->string() + ": " + replay->warning());
-  }
-  if (replay && replay->failed()) {
-    Say(replay->error().starts_with("line ") ? options.replay->string() + ": " + replay->error()
-                                             : replay->error());
-  }
+  if (replay && !replay->warning().empty()) Say(ReplayMessage(*options.replay, replay->warning()));
+  if (replay && replay->failed()) Say(ReplayMessage(*options.replay, replay->error()));
   if (!monitor.difference().empty()) {
     Say(options.replay->string() + ": " + monitor.difference());
   }
