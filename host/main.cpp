@@ -32,13 +32,13 @@ void OpenClosedStandardStreams() {
 #ifdef SPLITSHOT_HAVE_SDL
 // The window backend is a module of its own, loaded only when a window is asked for, so that a
 // headless run never loads SDL and the libraries it brings. It lies beside the program in the
-// build tree, in ../lib/splitshot once installed; it is kept loaded until the process ends.
+// build tree, in ../lib/games/splitshot once installed; it is kept loaded until the process ends.
 int RunWindowed(const host::Options& options) {
   constexpr const char* kModule = "splitshot_window.so";
   const std::filesystem::path dir = host::ExecutablePath().parent_path();
-  std::string why = "not found beside the program or in ../lib/splitshot";
+  std::string why = "not found beside the program or in ../lib/games/splitshot";
   for (const std::filesystem::path& module :
-       {dir / kModule, (dir / ".." / "lib" / "splitshot" / kModule).lexically_normal()}) {
+       {dir / kModule, (dir / ".." / "lib" / "games" / "splitshot" / kModule).lexically_normal()}) {
     std::error_code ec;
     if (!std::filesystem::exists(module, ec)) continue;
     void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -159,7 +159,7 @@ TEST_F(CommandLineTest, TheInstalledProgramFindsItsData) {
   ASSERT_TRUE(fs::exists(prefix / "games" / "splitshot"));
   ASSERT_TRUE(fs::exists(prefix / "share" / "games" / "splitshot" / "SVGA256.BGI"));
   // The window backend, where the installed program looks for it.
-  EXPECT_TRUE(fs::exists(prefix / "lib" / "splitshot" / "splitshot_window.so"));
+  EXPECT_TRUE(fs::exists(prefix / "lib" / "games" / "splitshot" / "splitshot_window.so"));
   const Outcome o = run((prefix / "games" / "splitshot").string(), "--headless --frames 10");
   EXPECT_EQ(o.exitCode, 0) << o.err;
   // Without it, it says where it looked.
