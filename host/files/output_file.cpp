@@ -44,8 +44,9 @@ bool OutputFile::open(const fs::path& target) {
     return true;
   }
   // ".name.XXXXXX" beside the file: the same file system, so that the rename is one step.
-  std::string name =
-      (resolved_.parent_path() / ("." + resolved_.filename().string() + ".XXXXXX")).string();
+  std::string hidden(".");
+  hidden.append(resolved_.filename().string()).append(".XXXXXX");
+  std::string name = (resolved_.parent_path() / hidden).string();
   fd_ = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd_ < 0) return fail("cannot write", errno);
   temporary_ = name;
