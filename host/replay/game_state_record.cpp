@@ -76,12 +76,12 @@ struct KeyTexts {
     for (int i = 0; i < kBallFieldCount; ++i) {
       balls[i] = (i ? ",\"" : "\"") + std::string(kBallFields[i].name) + "\":";
     }
-    emptySlot = "{";
+    emptySlot.push_back('{');
     for (int i = 0; i < kBallFieldCount; ++i) {
-      emptySlot += balls[i];
+      emptySlot.append(balls[i]);
       AppendValue(emptySlot, kBallFields[i], 0);
     }
-    emptySlot += "}";
+    emptySlot.push_back('}');
   }
 };
 
