@@ -12,7 +12,8 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS       ?=
 
 BUILD_PKGS := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev zlib1g-dev
-TEST_PKGS  := xvfb xdotool imagemagick dpkg-dev
+# The tests also build the libretro core and run it in RetroArch.
+TEST_PKGS  := xvfb xdotool imagemagick dpkg-dev retroarch-dev retroarch dbus
 WEB_PKGS   := emscripten node-acorn
 FUZZ_PKGS  := clang libclang-rt-14-dev
 LINT_PKGS  := clang-tidy-14 cppcheck
@@ -20,14 +21,20 @@ DEB_PKGS   := dpkg-dev
 DEB_CHECK_PKGS := lintian desktop-file-utils appstream man-db
 # Compiler warnings fail the Makefile's builds; a plain CMake build (a packager's) only shows them.
 WERROR     := -DSPLITSHOT_WERROR=ON
+# libretro.h for the core; RetroArch, D-Bus and ImageMagick for its test in RetroArch itself.
+LIBRETRO_PKGS := retroarch-dev retroarch dbus imagemagick
 
-.PHONY: play test test-sanitize build deps test-deps bench format clean web web-deps test-web fuzz-smoke lint
+.PHONY: play test test-sanitize build configure deps test-deps bench bench-window format clean web web-deps test-web fuzz-smoke lint libretro
 
-play: deps build
+# Only the game and its data (the target splitshot), not the tests and benchmarks.
+play: configure
+	cmake --build $(BUILD) -j $(JOBS) --target splitshot
 	./$(BUILD)/splitshot $(ARGS)
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR)
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: deps test-deps build
@@ -63,7 +70,7 @@ fuzz-smoke: deps
 # built. The path-sensitive analyzer runs on the program's sources, not on the tests, which run
 # under the sanitizers instead: it spends most of its time in the test macros' branches.
 # host/web/ is built by emscripten alone, so only cppcheck reads it.
-LINT_FILES := ^$(CURDIR)/(platform|modules|game|png|host|host/files|host/replay|host/sdl)/[^/]*
+LINT_FILES := ^$(CURDIR)/(platform|modules|game|png|host|host/files|host/replay|host/sdl|host/libretro)/[^/]*
 # run-clang-tidy prints every command line and clang's count of the warnings it kept quiet.
 LINT_TERSE := awk '!/^clang-tidy-14 / && !/[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$$/'
 CPPCHECK   := cppcheck --std=c++20 --language=c++ --platform=unix64 -I. \
@@ -83,6 +90,13 @@ lint: deps
 	run-clang-tidy-14 -p $(LINT_BUILD) -j $(JOBS) -quiet -checks=-clang-analyzer-* \
 	  '$(LINT_FILES)_(test|bench)\.cpp$$' 2>&1 | $(LINT_TERSE)
 	$(CPPCHECK) -j $(JOBS) platform modules game png host
+
+# The libretro core, $(BUILD)/splitshot_libretro.so, for RetroArch and other frontends: run it
+# with `retroarch -L $(BUILD)/splitshot_libretro.so`.
+libretro: deps
+	@./.ci/install-packages $(LIBRETRO_PKGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR)
+	cmake --build $(BUILD) -j $(JOBS) --target splitshot_libretro retro_picture
 
 # The Debian package $(DEB_BUILD)/splitshot_VERSION_ARCH.deb: a Release build with Debian's
 # compiler and linker flags (hardening), packed by CPack (packaging/CMakeLists.txt).
@@ -115,6 +129,10 @@ test-clang: deps test-deps
 
 bench: build
 	for b in $$(find $(BUILD) -name "*_bench" -type f -perm -u+x); do $$b; done
+
+# The window's start-up and frame pacing on a virtual display: 5 runs of 30 s (about 3 minutes).
+bench-window: build test-deps
+	tests/window/window_bench.sh $(BUILD)/splitshot
 
 deps:
 	@./.ci/install-packages $(BUILD_PKGS)

@@ -15,6 +15,9 @@ class FanoutSeam final : public pc::HostSeam {
   void retrace(std::int64_t index, const pc::Monitor& monitor) override {
     for (pc::HostSeam* s : seams_) s->retrace(index, monitor);
   }
+  void retraceAhead(std::int64_t index, const pc::Monitor& monitor) override {
+    for (pc::HostSeam* s : seams_) s->retraceAhead(index, monitor);
+  }
   void speaker(pc::Nanos time, std::uint16_t hz) override {
     for (pc::HostSeam* s : seams_) s->speaker(time, hz);
   }

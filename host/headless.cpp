@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <string>
 
 #include "host/session.h"
 #include "host/stop_signals.h"
@@ -13,18 +12,15 @@ namespace host {
 namespace {
 
 // The one line the program can ever read (at game over), from standard input when that is a
-// file or a pipe. A terminal is not read: the game-over wait then goes on at once, as at the end
-// of any input, so that no headless run waits for a person.
-std::string StandardInputLine() {
-  if (isatty(STDIN_FILENO)) return {};
-  std::string line;
-  constexpr std::size_t kLongest = 65536;
-  int c;
-  while (line.size() < kLongest && (c = std::getchar()) != EOF) {
-    line += static_cast<char>(c);
-    if (c == '\n') break;
+// file or a pipe, read when the program reads it. A terminal is not read: the game-over wait
+// then goes on at once, as at the end of any input, so that no headless run waits for a person.
+void ReadStandardInputLine() {
+  if (isatty(STDIN_FILENO)) return;
+  // An input without line ends (a device, a generator) must not hold the run for ever.
+  constexpr int kLongest = 65536;
+  int c = 0;
+  for (int n = 0; n < kLongest && (c = std::getchar()) != EOF && c != '\n'; ++n) {
   }
-  return line;
 }
 
 }  // namespace
@@ -33,9 +29,8 @@ int RunHeadless(const Options& options) {
   Backend backend;
   backend.pacing = pc::Pacing::Simulated;
   backend.liveInput = false;
-  backend.lineInput = pc::MachineConfig::LineInput::Text;
-  // A played-back run never reads the line: its game-over wait goes on at once.
-  if (!options.replay) backend.lineInputText = StandardInputLine();
+  backend.lineInput = pc::MachineConfig::LineInput::Host;
+  backend.readLine = ReadStandardInputLine;
   const StopSignals signals;
   backend.stopSignal = StopSignals::caught();
   return RunSession(options, backend);

@@ -84,7 +84,10 @@ const std::vector<OptionDef>& Definitions() {
        }},
       {"--fullscreen", "", "start in a full-screen window", false,
        [](Options& o, std::string_view, std::string&) { return o.fullscreen = true; }},
-      {"--scale", "N", "window size as a multiple of 320 x 200 (1 to 16)", false,
+      {"--scale", "N",
+       "window size as N times the 4:3 picture, 320 x 240 (320 x 200 with --no-aspect); "
+       "1 to 16, as far as the desktop holds it",
+       false,
        [](Options& o, std::string_view v, std::string& why) {
          why = "a whole number from 1 to 16";
          const auto n = ParseInteger(v, 1, 16);
@@ -95,6 +98,8 @@ const std::vector<OptionDef>& Definitions() {
        [](Options& o, std::string_view, std::string&) { return o.noAspect = true; }},
       {"--integer", "", "scale the picture by whole multiples only", false,
        [](Options& o, std::string_view, std::string&) { return o.integerScaling = true; }},
+      {"--no-pause", "", "keep running when the window loses the keyboard focus or is minimised",
+       false, [](Options& o, std::string_view, std::string&) { return o.noPause = true; }},
       {"--volume", "0..100", "loudness of the PC speaker (default 50)", false,
        [](Options& o, std::string_view v, std::string& why) {
          why = "a whole number from 0 to 100";

@@ -35,7 +35,8 @@ struct Options {
   std::optional<int> scale;
   bool noAspect = false;
   bool integerScaling = false;
-  int volume = 50;  // 0..100
+  bool noPause = false;  // the window does not pause the game when it loses the focus
+  int volume = 50;       // 0..100
   bool mute = false;
   std::optional<std::filesystem::path> wav;
   std::optional<std::filesystem::path> screenshots;

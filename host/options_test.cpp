@@ -44,8 +44,10 @@ TEST(OptionsTest, AcceptsEveryOptionWithItsValue) {
        [](Options& o) {
          o.screens = {{5, "a.png"}, {12, "dir/b:c.png"}};
        }},
-      {"--fullscreen --no-aspect --integer --mute",
-       [](Options& o) { o.fullscreen = o.noAspect = o.integerScaling = o.mute = true; }},
+      {"--fullscreen --no-aspect --integer --mute --no-pause",
+       [](Options& o) {
+         o.fullscreen = o.noAspect = o.integerScaling = o.mute = o.noPause = true;
+       }},
       {"--scale 1", [](Options& o) { o.scale = 1; }},
       {"--scale 16", [](Options& o) { o.scale = 16; }},
       {"--volume 0", [](Options& o) { o.volume = 0; }},
@@ -124,7 +126,7 @@ TEST(OptionsTest, HelpListsEveryOptionOnItsOwnLine) {
   const char* names[] = {"--headless",   "--frames", "--seed",        "--time",      "--dir",
                          "--record",     "--replay", "--trace",       "--screen-at", "--no-check",
                          "--fullscreen", "--scale",  "--no-aspect",   "--integer",   "--volume",
-                         "--mute",       "--wav",    "--screenshots", "--help"};
+                         "--mute",       "--wav",    "--screenshots", "--no-pause",  "--help"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
     // Each at the start of a line (after the indent), exactly once.

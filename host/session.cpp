@@ -75,7 +75,7 @@ std::optional<std::string> CheckFolders(const std::vector<NamedFile>& outputs) {
 
 }  // namespace
 
-int RunSession(const Options& options, const Backend& backend) {
+int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* programEnd) {
   std::string error;
   const auto dir = FindDataDir(options.dir, ExecutablePath(), error);
   if (!dir) {
@@ -142,10 +142,11 @@ int RunSession(const Options& options, const Backend& backend) {
   config.currentDirectory = *dir;
   config.lineInput =
       backend.lineInput.value_or(backend.liveInput ? pc::MachineConfig::LineInput::Keyboard
-                                                   : pc::MachineConfig::LineInput::Text);
-  config.lineInputText = backend.lineInputText;
+                                                   : pc::MachineConfig::LineInput::Host);
+  config.readLine = backend.readLine;
   config.liveInput = backend.liveInput;
   config.continueWaits = replay != nullptr;
+  config.continueAfter = backend.playedBackHold;
   config.echoConsole = backend.echoConsole;
   config.seed = options.seed ? options.seed : replay ? replay->header().seed : std::nullopt;
 
@@ -158,6 +159,7 @@ int RunSession(const Options& options, const Backend& backend) {
   watch.outputs = &failures;
   watch.frameLimit = options.frames;
   watch.stopSignal = backend.stopSignal;
+  watch.onEnding = backend.onEnding;
   RunMonitor monitor(watch);
 
   int exitCode = 0;
@@ -174,7 +176,9 @@ int RunSession(const Options& options, const Backend& backend) {
       EndNotice& operator=(const EndNotice&) = delete;
       const std::function<void()>& onEnd;
     } endNotice(backend.onEnd);
-    exitCode = monitor.finish(prog::RunProgram(&monitor));
+    const pc::ProgramEnd end = prog::RunProgram(&monitor);
+    if (programEnd) *programEnd = end;
+    exitCode = monitor.finish(end);
     screens.programEnded(machine.vga());
     if (wav && !wav->finish(machine.now(), &error)) failures.add(error);
   }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/options.h"
+#include "modules/run_observer.h"
 #include "platform/machine.h"
 
 namespace host {
@@ -24,10 +25,13 @@ struct Backend {
   // Called on the machine's thread when the program has ended, however it ended, while the
   // machine still exists.
   std::function<void()> onEnd;
+  // Called on the machine's thread as soon as the program has decided how it ends, before its
+  // level-complete or game-over wait.
+  std::function<void(prog::Ending)> onEnding;
   // Where the program's console line input comes from: by default the emulated keyboard when
-  // input is live (a window), else this text (headless: what standard input held).
+  // input is live (a window), else the host's readLine (headless: standard input).
   std::optional<pc::MachineConfig::LineInput> lineInput;
-  std::string lineInputText;
+  std::function<void()> readLine;
   // Set by a signal handler to the signal's number: the run stops before its next frame, with
   // exit code 128 + the number.
   const volatile std::sig_atomic_t* stopSignal = nullptr;
@@ -35,11 +39,15 @@ struct Backend {
   InputSource* player = nullptr;
   // Console lines go to standard output too (off for benchmarks).
   bool echoConsole = true;
+  // A played-back run goes on at the game's end waits after this much time, or at a typed key
+  // (a window, so that its last screen is seen); 0: at once.
+  pc::Nanos playedBackHold = 0;
 };
 
 // Runs the program to its end; returns the process exit code (the program's, or 2/3 for a bad
-// or differing replay).
-int RunSession(const Options& options, const Backend& backend);
+// or differing replay). `programEnd`, where given, is set to how the program ended, if it ran.
+int RunSession(const Options& options, const Backend& backend,
+               pc::ProgramEnd* programEnd = nullptr);
 
 // The host's time of day now, in hundredths of a second since midnight.
 std::int64_t HostTimeOfDay();

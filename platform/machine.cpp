@@ -32,15 +32,6 @@ std::optional<ExitProc> Machine::takeExitProc() {
   return proc;
 }
 
-std::string_view Machine::lineInputLeft() const {
-  const std::string_view text = config_.lineInputText;
-  return text.substr(lineInputPos_);
-}
-
-void Machine::takeLineInput(std::size_t count) {
-  lineInputPos_ += std::min(count, lineInputLeft().size());
-}
-
 void Machine::pushEvent(HostEvent event) {
   {
     std::lock_guard lock(eventsMutex_);
@@ -66,6 +57,34 @@ void Machine::requestStop(int exitCode) {
   eventsChanged_.notify_all();
 }
 
+void Machine::setPaused(bool paused) {
+  {
+    std::lock_guard lock(eventsMutex_);
+    if (paused_ == paused) return;
+    if (paused) {
+      timeline_.freezeWall();
+    } else {
+      timeline_.thawWall();
+    }
+    paused_ = paused;
+  }
+  eventsChanged_.notify_all();
+}
+
+void Machine::holdWhilePaused() {
+  // A host whose thread must not block is asked to sleep in short steps, so that its own
+  // event handling (which resumes the machine) goes on meanwhile.
+  constexpr auto kHostSleepStep = std::chrono::milliseconds(20);
+  while (paused_ && !stopRequested_) {
+    if (sleep_) {
+      sleep_(std::chrono::steady_clock::now() + kHostSleepStep);
+    } else {
+      std::unique_lock lock(eventsMutex_);
+      eventsChanged_.wait(lock, [this] { return !paused_ || stopRequested_; });
+    }
+  }
+}
+
 std::optional<Nanos> Machine::nextEventTime() {
   if (queuedCount_.load(std::memory_order_acquire) == 0) return std::nullopt;
   std::lock_guard lock(eventsMutex_);
@@ -75,12 +94,14 @@ std::optional<Nanos> Machine::nextEventTime() {
 
 void Machine::interruptPoint() {
   if (inInterrupt_) return;  // interrupts are off inside a handler
+  if (paused_) holdWhilePaused();
   if (stopRequested_) {
     stopRequested_ = false;
     StopProgram(stopExitCode_);
   }
   // Most calls find nothing queued; they need not take the lock.
   while (queuedCount_.load(std::memory_order_acquire) != 0) {
+    if (oneEventAtATime_ && delivered_) return;
     HostEvent event;
     {
       std::lock_guard lock(eventsMutex_);
@@ -89,6 +110,7 @@ void Machine::interruptPoint() {
       events_.pop_front();
       queuedCount_.store(events_.size(), std::memory_order_release);
     }
+    delivered_ = true;
     deliver(event);
   }
 }
@@ -128,11 +150,16 @@ void Machine::advanceTo(Nanos target) {
   const bool real = timeline_.pacing() == Pacing::Real;
   for (;;) {
     interruptPoint();
+    if (oneEventAtATime_ && delivered_) return;  // the wait looks first
     Nanos step = target;
     if (auto next = nextEventTime(); next && *next < step) step = std::max(*next, timeline_.now());
     // Stop at each retrace start on the way, so that the window is shown at that moment.
     const Nanos retrace = RetraceTiming::retraceStart(nextRetrace_);
     if (retrace <= step) step = std::max(retrace, timeline_.now());
+    if (real && step > timeline_.now() && step == retrace) {
+      monitor_.retraceStarts(nextRetrace_);
+      host_->retraceAhead(nextRetrace_, monitor_);
+    }
     if (real && step > timeline_.now() && sleep_) {
       auto queued = [this] {
         std::lock_guard lock(eventsMutex_);
@@ -140,7 +167,7 @@ void Machine::advanceTo(Nanos target) {
       };
       const std::size_t before = queued();
       sleep_(timeline_.wallAt(step));
-      if (stopRequested_ || queued() != before || timeline_.wallNow() < step) {
+      if (stopRequested_ || paused_ || queued() != before || timeline_.wallNow() < step) {
         // Woken early: go on from the wall clock's time, not beyond the step.
         timeline_.moveTo(std::min(step, timeline_.wallNow()));
         announceRetraces(timeline_.now());
@@ -150,9 +177,9 @@ void Machine::advanceTo(Nanos target) {
       std::unique_lock lock(eventsMutex_);
       const std::size_t queued = events_.size();
       eventsChanged_.wait_until(lock, timeline_.wallAt(step), [&] {
-        return stopRequested_ || events_.size() != queued;
+        return stopRequested_ || paused_ || events_.size() != queued;
       });
-      if (stopRequested_ || events_.size() != queued) {
+      if (stopRequested_ || paused_ || events_.size() != queued) {
         // Woken early: go on from the wall clock's time, not beyond the step.
         lock.unlock();
         timeline_.moveTo(std::min(step, timeline_.wallNow()));
@@ -191,16 +218,44 @@ void Machine::beginWait() {
   }
 }
 
+void Machine::continuePlayedBackWait() {
+  if (config_.continueAfter <= 0) return;
+  beginWait();
+  const Nanos until = timeline_.now() + config_.continueAfter;
+  waitFor(
+      [&] { return timeline_.now() >= until || keyboard_.pendingScan != 0 || !keyboard_.empty(); });
+}
+
 bool Machine::waitFor(const std::function<bool()>& ready) {
   beginWait();
+  // A program polling a real PC sees each key event before the next one comes in: here the
+  // events come one at a time and the wait looks after each, so that the release of a key that
+  // was tapped faster than the machine looked cannot take its character away unseen.
+  struct OneEventAtATime {
+    Machine& m;
+    bool wasOn;
+    explicit OneEventAtATime(Machine& machine) : m(machine), wasOn(machine.oneEventAtATime_) {
+      m.oneEventAtATime_ = true;
+    }
+    ~OneEventAtATime() { m.oneEventAtATime_ = wasOn; }
+    OneEventAtATime(const OneEventAtATime&) = delete;
+    OneEventAtATime& operator=(const OneEventAtATime&) = delete;
+  } oneAtATime(*this);
+  delivered_ = false;
+  interruptPoint();
   for (;;) {
-    interruptPoint();
     if (ready()) return true;
+    if (delivered_) {
+      delivered_ = false;
+      interruptPoint();
+      continue;
+    }
     const auto next = nextEventTime();
     if (next) {
       advanceTo(std::max(*next, timeline_.now()));
-    } else if (config_.liveInput && timeline_.pacing() == Pacing::Real) {
-      // Keep the display running while waiting for the host.
+    } else if (config_.liveInput) {
+      // Keep the display running while waiting for the host: in simulated time a host that
+      // drives the machine retrace by retrace (the libretro core) supplies the input between two.
       advanceTo(RetraceTiming::retraceStart(nextRetrace_));
     } else {
       return false;  // no source can supply what is awaited

@@ -48,6 +48,10 @@ class HostSeam {
   // Vertical retrace number `index` starts: the monitor shows `monitor.picture()` from now on
   // (drawn when first asked for, once for all who ask).
   virtual void retrace(std::int64_t /*index*/, const Monitor& /*monitor*/) {}
+  // Real pacing: the machine goes idle until retrace number `index` starts. Unless a host event
+  // comes first, the monitor will show `monitor.picture()` then: a backend can have it ready for
+  // that moment. retrace() comes all the same, with the picture as it turned out.
+  virtual void retraceAhead(std::int64_t /*index*/, const Monitor& /*monitor*/) {}
   // The speaker changed at machine time `time`: a tone of `hz` Hz, or off when hz is 0.
   virtual void speaker(Nanos /*time*/, std::uint16_t /*hz*/) {}
   // A line was written to the console (code page 437 bytes, without the line break).
@@ -71,17 +75,21 @@ struct MachineConfig {
   std::int64_t startTimeOfDay = 12 * 360000;
   // The host folder that is the emulated current directory.
   std::filesystem::path currentDirectory = ".";
-  // Where ReadLn reads from: the emulated keyboard, or host text (each '\n' ends a line; at its
-  // end ReadLn returns as if Enter had been pressed).
-  enum class LineInput { Keyboard, Text };
-  LineInput lineInput = LineInput::Text;
-  std::string lineInputText;
-  // Whether host events can arrive while the program runs (a window), or all of them are queued
-  // before it starts (headless). Without live input a wait for a key that no queued event can
-  // supply goes on at once.
+  // Where ReadLn reads from: the emulated keyboard, or the host, whose readLine reads one line
+  // of its own input when ReadLn runs (and returns at the end of that input, as if Enter had
+  // been pressed); without a readLine ReadLn returns at once.
+  enum class LineInput { Keyboard, Host };
+  LineInput lineInput = LineInput::Host;
+  std::function<void()> readLine;
+  // Whether host events can arrive while the program runs (a window, the libretro core), or all
+  // of them are queued before it starts (headless). Without live input a wait for a key that no
+  // queued event can supply goes on at once; with it the wait lets retraces pass.
   bool liveInput = false;
-  // A played-back run: the game-over and level-complete waits go on at once.
+  // A played-back run: the game-over and level-complete waits go on at once, or, with a
+  // `continueAfter` (a window that shows the run), after that much machine time or at a typed
+  // key, whichever comes first.
   bool continueWaits = false;
+  Nanos continueAfter = 0;
   // Overrides the seed the time of day would give (the generator's state right after seeding).
   std::optional<std::uint32_t> seed;
   // Write console lines to standard output as well.
@@ -103,6 +111,13 @@ class Machine {
   void pushEvent(HostEvent event);
   // Asks the program to stop at its next interrupt point (ends with Kind::Stopped).
   void requestStop(int exitCode = 0);
+  // Pauses or resumes the machine. While paused the program is held at its next interrupt
+  // point: machine time, and with it the time of day, the retraces and the frame loop, stand
+  // still, and events pushed meanwhile are stamped with the moment the pause began. In real
+  // pacing the wall clock is taken to have stood still too, so nothing sees a jump after it.
+  // A stop request still ends a paused program.
+  void setPaused(bool paused);
+  bool paused() const { return paused_.load(); }
   // Machine time now (for the machine's thread; others get a recent value).
   Nanos now() const { return timeline_.now(); }
   // Where the machine's thread must not block (a browser page, whose one thread has to go back
@@ -131,6 +146,8 @@ class Machine {
   // Starts a blocking wait: in real pacing, a wait that starts behind the wall clock starts from
   // the wall clock's time.
   void beginWait();
+  // A wait of the program that a played-back run goes on from by itself (continueWaits).
+  void continuePlayedBackWait();
 
   bool mouseLeft() const { return mouseLeft_; }
   // The random number generator's state.
@@ -142,12 +159,10 @@ class Machine {
   // The DOS error of the last file operation; taking it clears it.
   void setIoResult(int code) { ioResult_ = code; }
   int takeIoResult() { return std::exchange(ioResult_, 0); }
-  // What is left of the console's line input text, and taking some of it.
-  std::string_view lineInputLeft() const;
-  void takeLineInput(std::size_t count);
 
  private:
   void deliver(const HostEvent& event);
+  void holdWhilePaused();
   void announceRetraces(Nanos upTo);
   std::optional<Nanos> nextEventTime();
 
@@ -167,14 +182,16 @@ class Machine {
   std::deque<HostEvent> events_;  // in time order
   std::atomic<std::size_t> queuedCount_{0};  // events_.size(), readable without the lock
   std::atomic<bool> stopRequested_{false};
+  std::atomic<bool> paused_{false};
   std::atomic<int> stopExitCode_{0};
   bool inInterrupt_ = false;
+  bool oneEventAtATime_ = false;  // inside a blocking wait
+  bool delivered_ = false;        // an event was delivered since the wait last looked
   bool mouseLeft_ = false;
   std::int64_t nextRetrace_ = 0;  // index of the next retrace start to announce
   std::uint32_t randomState_ = 0;
   std::vector<ExitProc> exitProcs_;
   int ioResult_ = 0;
-  std::size_t lineInputPos_ = 0;
 };
 
 // Ends the program from outside (a frame limit, a closed window, a signal): runs the exit

@@ -209,6 +209,31 @@ TEST(BiosKeyboard, WaitForAKeyNoSourceCanSupplyGoesOnAtOnce) {
   EXPECT_TRUE(KeyPressed());
 }
 
+// A host that drives the machine retrace by retrace and types Enter at one of them.
+class KeyAtRetrace final : public HostSeam {
+ public:
+  explicit KeyAtRetrace(std::int64_t at) : at_(at) {}
+  void retrace(std::int64_t index, const Monitor&) override {
+    seen = index;
+    if (index == at_) CurrentMachine().pushEvent({-1, HostEvent::Kind::ScanCode, 0x1C, true});
+  }
+  std::int64_t seen = -1;
+
+ private:
+  std::int64_t at_;
+};
+
+TEST(BiosKeyboard, LiveInputInSimulatedTimeWaitsRetraceByRetrace) {
+  MachineConfig config;
+  config.liveInput = true;
+  KeyAtRetrace host(40);
+  TestMachine tm(config, &host);
+  WaitKeyWaiting();
+  EXPECT_EQ(host.seen, 40);
+  EXPECT_EQ(tm.machine.now(), RetraceTiming::retraceStart(40));
+  EXPECT_TRUE(KeyPressed());
+}
+
 // ---- Mouse ----------------------------------------------------------------------------------
 
 TEST(MouseDriver, LeftButtonInBxBitZero) {
@@ -277,15 +302,17 @@ TEST(Console, LinesGoToTheTextScreen) {
   EXPECT_EQ(tm.machine.textScreen().cursorRow, 24);
 }
 
-TEST(Console, ReadLnTakesOneLineAndReturnsAtTheEnd) {
+TEST(Console, ReadLnAsksTheHostForALineOnlyWhenItRuns) {
+  int linesRead = 0;
   MachineConfig config;
-  config.lineInputText = "first\nsecond\n";
+  config.readLine = [&] { ++linesRead; };
   TestMachine tm(config);
+  Delay(10);
+  EXPECT_EQ(linesRead, 0);
   ReadLn();
-  EXPECT_EQ(tm.machine.lineInputLeft(), "second\n");
   ReadLn();
-  ReadLn();  // at the end: as if Enter had been pressed
-  EXPECT_EQ(tm.machine.lineInputLeft(), "");
+  EXPECT_EQ(linesRead, 2);
+  EXPECT_EQ(tm.machine.now(), 10'000'000) << "the host's line takes no machine time";
 }
 
 TEST(Console, ReadLnFromTheKeyboardWaitsForEnter) {

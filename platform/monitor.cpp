@@ -54,7 +54,8 @@ void DrawTextMode(const TextScreen& text, bool cursorShown, MonitorPicture& out)
 }
 
 const MonitorPicture& Monitor::picture() const {
-  if (picture_.retrace == retrace_) return picture_;
+  if (drawn_) return picture_;
+  drawn_ = true;
   picture_.retrace = retrace_;
   if (!graphics_) {
     DrawTextMode(text_, CursorShownAt(retrace_), picture_);

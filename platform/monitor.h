@@ -17,8 +17,12 @@ class Monitor {
   Monitor(const Vga& vga, const TextScreen& text, const bool& graphics)
       : vga_(vga), text_(text), graphics_(graphics) {}
 
-  // Retrace number `index` starts: the picture is drawn anew when next asked for.
-  void retraceStarts(std::int64_t index) { retrace_ = index; }
+  // Retrace number `index` starts (or is the next to start): the picture is drawn anew when next
+  // asked for.
+  void retraceStarts(std::int64_t index) {
+    retrace_ = index;
+    drawn_ = false;
+  }
   // What the monitor shows since the latest retrace's start (before the first one: as at it).
   const MonitorPicture& picture() const;
 
@@ -27,6 +31,7 @@ class Monitor {
   const TextScreen& text_;
   const bool& graphics_;
   std::int64_t retrace_ = 0;
+  mutable bool drawn_ = false;
   mutable MonitorPicture picture_;
 };
 

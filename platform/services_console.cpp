@@ -19,10 +19,9 @@ void WriteLn(std::string_view text) {
 
 void ReadLn() {
   Machine& m = CurrentMachine();
-  if (m.config().continueWaits) return;
-  if (m.config().lineInput == MachineConfig::LineInput::Text) {
-    const std::size_t end = m.lineInputLeft().find('\n');
-    m.takeLineInput(end == std::string_view::npos ? end : end + 1);
+  if (m.config().continueWaits) return m.continuePlayedBackWait();
+  if (m.config().lineInput == MachineConfig::LineInput::Host) {
+    if (m.config().readLine) m.config().readLine();
     return;
   }
   // From the keyboard, through DOS: characters until Enter.

@@ -39,7 +39,7 @@ std::uint8_t ReadKey() {
 
 void WaitKeyWaiting() {
   Machine& m = CurrentMachine();
-  if (m.config().continueWaits) return;
+  if (m.config().continueWaits) return m.continuePlayedBackWait();
   m.waitFor([&] { return m.keyboard().pendingScan != 0 || !m.keyboard().empty(); });
 }
 

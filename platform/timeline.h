@@ -40,10 +40,16 @@ class Timeline {
   // Real pacing: the wall-clock moment of machine time t.
   std::chrono::steady_clock::time_point wallAt(Nanos t) const;
 
+  // A pause (any thread): from freezeWall, wallNow stands still; thawWall moves the epoch on by
+  // the time it stood still, so that the wall clock goes on from where it stopped.
+  void freezeWall();
+  void thawWall();
+
  private:
   Pacing pacing_;
   std::atomic<Nanos> now_{0};
-  std::chrono::steady_clock::time_point epoch_;
+  std::atomic<Nanos> epoch_;  // the steady clock's reading, in nanoseconds, at machine time 0
+  std::atomic<Nanos> frozenWall_{-1};  // wallNow while the wall clock stands still, else -1
 };
 
 }  // namespace pc

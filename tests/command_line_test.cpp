@@ -1,8 +1,12 @@
 // The built program, run as a person or a script runs it: its options, its exit codes, its data
 // folder, and the installed program finding its data by itself.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -167,6 +171,84 @@ TEST_F(CommandLineTest, TheInstalledProgramFindsItsData) {
   const Outcome lost = run((prefix / "games" / "splitshot").string(), "--headless --frames 10");
   EXPECT_EQ(lost.exitCode, 2);
   EXPECT_NE(lost.err.find("the data folder was not found"), std::string::npos) << lost.err;
+}
+
+// The program with its standard input a pipe that this test holds open: a script that feeds
+// it later, or never (`sleep 3 | splitshot ...`).
+class PipedRun {
+ public:
+  explicit PipedRun(const std::vector<std::string>& args) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> argv0 = {SPLITSHOT_PROGRAM};
+    argv0.insert(argv0.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv0) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, SPLITSHOT_PROGRAM, &actions, nullptr, argv.data(), environ) != 0) {
+      pid_ = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[0]);
+    input_ = fds[1];
+  }
+  ~PipedRun() {
+    if (input_ >= 0) close(input_);
+    if (pid_ > 0 && exitCode_ < 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  PipedRun(const PipedRun&) = delete;
+  PipedRun& operator=(const PipedRun&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  void write(std::string_view text) const {
+    ASSERT_EQ(::write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  // Waits up to `limit` for the program to end; its exit code, or -1 while it runs.
+  int waitFor(std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (exitCode_ < 0) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      } else if (std::chrono::steady_clock::now() >= until) {
+        break;
+      } else {
+        usleep(2'000);
+      }
+    }
+    return exitCode_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+  int exitCode_ = -1;
+};
+
+TEST_F(CommandLineTest, StandardInputIsReadOnlyWhenTheProgramReadsItsLine) {
+  using std::chrono::milliseconds;
+  {
+    // Five frames never reach the game-over wait: standard input, open and empty, is not read.
+    PipedRun run({"--headless", "--frames", "5"});
+    ASSERT_TRUE(run.started());
+    EXPECT_EQ(run.waitFor(milliseconds(20'000)), 0) << "the run waited for its standard input";
+  }
+  {
+    // A run to game over waits there for its line, and ends when the line comes.
+    PipedRun run({"--headless", "--seed", "7"});
+    ASSERT_TRUE(run.started());
+    EXPECT_EQ(run.waitFor(milliseconds(1'000)), -1) << "the game-over wait did not wait";
+    run.write("\n");
+    EXPECT_EQ(run.waitFor(milliseconds(20'000)), 0);
+  }
 }
 
 }  // namespace

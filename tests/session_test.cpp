@@ -528,5 +528,34 @@ TEST_F(SessionTest, TheScreenOfTheLastFrameIsWhatTheEndLeaves) {
   }
 }
 
+// A backend learns how the program ends as soon as that is decided (before the level-complete
+// or game-over wait, which a page names), once; a run-time stop decides nothing.
+TEST_F(SessionTest, TheBackendIsToldHowTheProgramEnds) {
+  struct Case {
+    const char* replay;
+    std::vector<prog::Ending> told;
+  };
+  const Case cases[] = {
+      {"escape.jsonl", {prog::Ending::Escape}},
+      {"level_cleared.jsonl", {prog::Ending::LevelComplete}},
+      {"game_over.jsonl", {prog::Ending::GameOver}},
+      {"runtime_error.jsonl", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.replay);
+    Options o = Headless();
+    o.seed.reset();
+    o.replay = fs::path(SPLITSHOT_REPLAYS_DIR) / c.replay;
+    std::vector<prog::Ending> told;
+    Backend b;
+    b.echoConsole = false;
+    b.onEnding = [&told](prog::Ending how) { told.push_back(how); };
+    ::testing::internal::CaptureStderr();
+    RunSession(o, b);
+    said_ = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told, c.told) << said_;
+  }
+}
+
 }  // namespace
 }  // namespace host

@@ -76,33 +76,64 @@ TEST(Pictures, BallsFillTheBoxesTheyAreTestedWith) {
   }
 }
 
-TEST(Pictures, PlayerStandsOnTheFloorUnderTheHarpoon) {
+// A ball touches the player when its centre is over columns playerX to playerX + 60 and its
+// bottom edge has come down to row 160, the picture's top row.
+constexpr int kContactColumns = 61;
+// How far below the top row the figure may begin in a column of the span: a falling ball moves
+// several rows a frame, so a touch is seen when it has come about that far.
+constexpr int kContactRows = 10;
+
+TEST(Pictures, PlayerFillsTheSpanInWhichBallsTouchIt) {
   const Picture player = Load("resim5");
-  EXPECT_EQ(kPlayerTop + player.height, kFloorLine);
-  EXPECT_TRUE(RowLit(player, 0)) << "the top row is where balls start to touch the player";
+  ASSERT_EQ(player.width, kContactColumns);
+  for (int x = 0; x < player.width; ++x) {
+    bool near = false;
+    for (int y = 0; y < kContactRows && y < player.height; ++y) near = near || Lit(player, x, y);
+    EXPECT_TRUE(near) << "column " << x << ": a ball touches the player where nothing is drawn";
+  }
+  EXPECT_LE(kPlayerTop + player.height, kFloorLine) << "the feet go below the balls' floor";
   EXPECT_TRUE(RowLit(player, player.height - 1)) << "the feet";
-  // The harpoon leaves along column playerX + 30, the middle of the player's 60-pixel span.
-  ASSERT_GT(player.width, 30);
+  // The harpoon leaves along column playerX + 30, the middle of the span.
   EXPECT_TRUE(ColumnLit(player, 30));
 }
 
-TEST(Pictures, ShieldHidesThePlayerAndSparesTheBorder) {
+// Whether, going from (x, y) of the shield by (dx, dy), a pixel of the bubble comes: lit in the
+// shield where the player, drawn at column 5 inside it, is not.
+bool BubbleBeyond(const Picture& shield, const Picture& player, int x, int y, int dx, int dy) {
+  for (; x >= 0 && y >= 0 && x < shield.width && y < shield.height; x += dx, y += dy) {
+    const bool figure =
+        x >= 5 && x - 5 < player.width && y < player.height && Lit(player, x - 5, y);
+    if (Lit(shield, x, y) && !figure) return true;
+  }
+  return false;
+}
+
+TEST(Pictures, ShieldEnclosesThePlayerAndSparesTheBorder) {
   const Picture player = Load("resim5"), shield = Load("resim6");
   // Drawn at (playerX - 5, 160) over the player's rectangle at (playerX, 160).
-  EXPECT_GE(shield.width, player.width + 5);
+  EXPECT_GE(shield.width, player.width + 10);
   EXPECT_GE(shield.height, player.height);
   EXPECT_LT(kPlayerTop + shield.height - 1, kBorderRow);
-  // The figure inside the bubble is the player's own, so raising the shield does not change it.
-  int differing = 0;
+  // The figure inside the bubble is the player's own, so raising the shield does not change it,
+  // and the bubble runs round every pixel of it.
+  int differing = 0, outside = 0;
   for (int y = 0; y < std::min(player.height, shield.height); ++y) {
     for (int x = 0; x < player.width && x + 5 < shield.width; ++x) {
-      if (Lit(player, x, y) &&
-          player.pixels[y * player.width + x] != shield.pixels[y * shield.width + x + 5]) {
+      if (!Lit(player, x, y)) continue;
+      if (player.pixels[y * player.width + x] != shield.pixels[y * shield.width + x + 5]) {
         ++differing;
+      }
+      const int sx = x + 5;
+      if (!BubbleBeyond(shield, player, sx, y, 1, 0) ||
+          !BubbleBeyond(shield, player, sx, y, -1, 0) ||
+          !BubbleBeyond(shield, player, sx, y, 0, 1) ||
+          !BubbleBeyond(shield, player, sx, y, 0, -1)) {
+        ++outside;
       }
     }
   }
   EXPECT_EQ(differing, 0) << "pixels of the player drawn differently inside the shield";
+  EXPECT_EQ(outside, 0) << "pixels of the player with no bubble beyond them on some side";
 }
 
 TEST(Pictures, HarpoonRunsDownTheCentreLine) {

@@ -160,6 +160,7 @@ void RunMonitor::frameEnd() {
 void RunMonitor::ending(prog::Ending how) {
   ending_ = how;
   if (open_) closeFrame(false, true);
+  if (config_.onEnding) config_.onEnding(how);
 }
 
 void RunMonitor::closeFrame(bool completed, bool running) {

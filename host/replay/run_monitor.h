@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -58,6 +59,9 @@ struct MonitorConfig {
   std::optional<std::int64_t> frameLimit;
   // Set from a signal handler: the run stops before the next frame, with this exit code.
   const volatile std::sig_atomic_t* stopSignal = nullptr;
+  // Told as soon as the program has decided how it ends, before a level-complete or game-over
+  // wait begins (a page says what the program waits for).
+  std::function<void(prog::Ending)> onEnding;
 };
 
 class RunMonitor final : public prog::RunObserver {

@@ -56,11 +56,18 @@ Audio::~Audio() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void Audio::start(std::chrono::steady_clock::time_point epoch) {
+void Audio::start(const pc::Timeline& clock) {
   if (device_ == 0) return;
-  epoch_ = epoch;
-  started_ = true;
+  {
+    std::lock_guard lock(mutex_);
+    clock_ = &clock;
+  }
   SDL_PauseAudioDevice(device_, 0);
+}
+
+void Audio::stop() {
+  std::lock_guard lock(mutex_);
+  clock_ = nullptr;
 }
 
 void Audio::tone(pc::Nanos time, std::uint16_t hz) {
@@ -75,11 +82,15 @@ void Audio::Callback(void* self, Uint8* stream, int bytes) {
 }
 
 void Audio::fill(std::int16_t* out, std::size_t count) {
-  std::fill(out, out + count, 0);
-  if (!started_) return;
-  const pc::Nanos now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                            std::chrono::steady_clock::now() - epoch_)
-                            .count();
+  pc::Nanos now = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (!clock_) {
+      std::fill(out, out + count, last_);
+      return;
+    }
+    now = clock_->wallNow();
+  }
   // Sound is made for the machine time `lead_` before now. An output whose clock runs fast gets
   // its surplus as a held level, one that runs slow (or stalled) has the sound it missed left out.
   const std::int64_t wanted = synth_.sampleAtOrAfter(now - lead_);

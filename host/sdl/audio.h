@@ -11,6 +11,7 @@
 
 #include "host/sdl/window_seam.h"
 #include "host/speaker_synth.h"
+#include "platform/timeline.h"
 
 namespace host {
 
@@ -23,8 +24,10 @@ class Audio final : public SpeakerSink {
   Audio& operator=(const Audio&) = delete;
 
   bool playing() const { return device_ != 0; }
-  // Starts the sound once the machine's clock is known: machine time 0 is at `epoch`.
-  void start(std::chrono::steady_clock::time_point epoch);
+  // Starts the sound once the machine's clock is there, and ends it before the clock goes: the
+  // sound follows the clock's wall-clock time, which stands still while the machine is paused.
+  void start(const pc::Timeline& clock);
+  void stop();
   // On the machine's thread.
   void tone(pc::Nanos time, std::uint16_t hz) override;
 
@@ -48,8 +51,7 @@ class Audio final : public SpeakerSink {
   int bufferSamples_ = 0;
   pc::Nanos lead_ = 0;  // how far behind the wall clock the sound is made
   SpeakerSynth synth_;
-  std::atomic<bool> started_{false};
-  std::chrono::steady_clock::time_point epoch_;
+  const pc::Timeline* clock_ = nullptr;  // guarded by mutex_
   bool synced_ = false;
   std::int16_t last_ = 0;  // the last sample handed over
   std::atomic<std::int64_t> lateChanges_{0};

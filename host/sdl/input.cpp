@@ -38,12 +38,12 @@ Input::Action Input::handle(const SDL_Event& event, std::int64_t now) {
         return Action::ToggleFullscreen;
       }
       if (k.scancode == SDL_SCANCODE_F12) return Action::Screenshot;
-      keyboard_.down(k.scancode, now);
+      keys_.down(SharedKeys<pc::KeyboardFeed>::kKeyboard, k.scancode, now);
       if (!TypesText(k)) flush();
       return Action::None;
     }
     case SDL_KEYUP:
-      keyboard_.up(event.key.keysym.scancode);
+      keys_.up(SharedKeys<pc::KeyboardFeed>::kKeyboard, event.key.keysym.scancode);
       return Action::None;
     case SDL_TEXTINPUT:
       keyboard_.typed(FirstCharacter(event.text.text));
@@ -56,7 +56,12 @@ Input::Action Input::handle(const SDL_Event& event, std::int64_t now) {
       }
       return Action::None;
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keyboard_.releaseAll();
+      // The releases of keys held meanwhile would never come.
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+          event.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+        keyboard_.releaseAll();
+        keys_.clear();
+      }
       return Action::None;
     default:
       return Action::None;

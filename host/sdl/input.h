@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 
+#include "host/shared_keys.h"
 #include "platform/keyboard_feed.h"
 #include "platform/machine.h"
 
@@ -18,7 +20,7 @@ class Input {
   enum class Action { None, ToggleFullscreen, Screenshot };
   using Sink = std::function<void(const pc::HostEvent&)>;
 
-  explicit Input(const Sink& sink) : sink_(sink), keyboard_(sink) {}
+  explicit Input(const Sink& sink) : sink_(sink), keyboard_(sink), keys_(keyboard_) {}
 
   // One SDL event; `now` is a steady clock's nanoseconds. Call flush() after the last event of
   // each batch.
@@ -28,10 +30,15 @@ class Input {
   // The keyboard's typematic repeat: when the next one is due, and sending what is due.
   std::optional<std::int64_t> repeatDue() const { return keyboard_.repeatDue(); }
   void repeat(std::int64_t now) { keyboard_.repeat(now); }
+  // The game controllers now hold exactly these keys (USB HID usages).
+  void padHeld(const std::set<int>& usages, std::int64_t now) { keys_.hold(kPad, usages, now); }
 
  private:
+  static constexpr SharedKeys<pc::KeyboardFeed>::Source kPad = 2;
+
   Sink sink_;
   pc::KeyboardFeed keyboard_;
+  SharedKeys<pc::KeyboardFeed> keys_;  // the keyboard's and the controllers' keys, as one
 };
 
 }  // namespace host

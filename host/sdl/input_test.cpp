@@ -138,6 +138,21 @@ TEST_F(InputTest, LosingTheKeyboardReleasesTheKeysHeld) {
   EXPECT_EQ(batch({Key(false, SDL_SCANCODE_RIGHT, SDLK_RIGHT)}), (std::vector<int>{}));
 }
 
+TEST_F(InputTest, ControllersAndTheKeyboardHoldTheSameKeys) {
+  // The pad's Space and the keyboard's: down with the first, up with the last.
+  input_.padHeld({SDL_SCANCODE_SPACE, SDL_SCANCODE_KP_PLUS}, 0);
+  input_.flush();
+  EXPECT_EQ(sent_, (std::vector<int>{0x39, 0x4E}));
+  EXPECT_EQ(batch({Key(true, SDL_SCANCODE_SPACE, SDLK_SPACE), Text(" ")}), (std::vector<int>{}));
+  sent_.clear();
+  input_.padHeld({SDL_SCANCODE_KP_PLUS}, 0);
+  EXPECT_EQ(sent_, (std::vector<int>{}));
+  EXPECT_EQ(batch({Key(false, SDL_SCANCODE_SPACE, SDLK_SPACE)}), (std::vector<int>{0xB9}));
+  sent_.clear();
+  input_.padHeld({}, 0);
+  EXPECT_EQ(sent_, (std::vector<int>{0xCE}));
+}
+
 TEST_F(InputTest, LeftButtonIsTheMouseButton) {
   SDL_Event e{};
   e.type = SDL_MOUSEBUTTONDOWN;

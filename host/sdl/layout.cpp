@@ -51,19 +51,24 @@ PictureLayout LayOut(Size source, Size display, Size area, ScaleOptions options)
   return layout;
 }
 
-Size InitialWindowSize(Size source, Size display, int scale, Size desktop, bool integerOnly) {
-  auto at = [&](int s) -> Size {
-    if (!integerOnly) return {display.w * s, display.h * s};
-    return {source.w * s, source.h * VerticalMultiple(source, display, s)};
-  };
-  if (scale > 0) return at(scale);
-  for (int s = 3; s > 1; --s) {
-    const Size size = at(s);
-    if (desktop.w <= 0 || desktop.h <= 0 || (size.w <= desktop.w && size.h <= desktop.h)) {
-      return size;
-    }
+Size WindowSizeAt(Size source, Size display, int scale, bool integerOnly) {
+  if (!integerOnly) return {display.w * scale, display.h * scale};
+  return {source.w * scale, source.h * VerticalMultiple(source, display, scale)};
+}
+
+int InitialScale(Size source, Size display, int scale, Size desktop, bool integerOnly) {
+  const int wanted = scale > 0 ? scale : 3;
+  if (desktop.w <= 0 || desktop.h <= 0) return wanted;
+  for (int s = wanted; s > 1; --s) {
+    const Size size = WindowSizeAt(source, display, s, integerOnly);
+    if (size.w <= desktop.w && size.h <= desktop.h) return s;
   }
-  return at(1);
+  return 1;
+}
+
+Size InitialWindowSize(Size source, Size display, int scale, Size desktop, bool integerOnly) {
+  return WindowSizeAt(source, display, InitialScale(source, display, scale, desktop, integerOnly),
+                      integerOnly);
 }
 
 }  // namespace host

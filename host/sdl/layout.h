@@ -32,9 +32,13 @@ PictureLayout LayOut(Size source, Size display, Size area, ScaleOptions options)
 // The shape the picture is shown at: the screen's 320 x 200 pixels, 4:3 or square.
 Size DisplayShape(Size source, bool aspect);
 
-// The window's first size: `scale` times the shown shape, or without a scale (0) the largest of
-// 3, 2 and 1 times that fits within `desktop` (the usable area, if known; else 3). With
-// `integerOnly` the height is that of the whole multiples LayOut() chooses at that scale.
+// The window's size at `scale` times the shown shape. With `integerOnly` the height is that of
+// the whole multiples LayOut() chooses at that scale.
+Size WindowSizeAt(Size source, Size display, int scale, bool integerOnly);
+// The scale the window first opens at: `scale`, or without one (0) 3, made smaller as far as
+// needed (down to 1) to fit within `desktop`, the usable area, where that is known.
+int InitialScale(Size source, Size display, int scale, Size desktop, bool integerOnly);
+// The window's first size: WindowSizeAt the InitialScale.
 Size InitialWindowSize(Size source, Size display, int scale, Size desktop, bool integerOnly);
 
 }  // namespace host

@@ -94,7 +94,9 @@ TEST(Layout, FirstWindowFitsTheDesktop) {
       {{320, 240}, 0, {1024, 700}, false, {640, 480}},
       {{320, 240}, 0, {600, 400}, false, {320, 240}},
       {{320, 240}, 0, {0, 0}, false, {960, 720}},         // the desktop not known
-      {{320, 240}, 5, {1024, 700}, false, {1600, 1200}},  // as asked
+      {{320, 240}, 5, {0, 0}, false, {1600, 1200}},       // as asked
+      {{320, 240}, 5, {1920, 1080}, false, {1280, 960}},  // as far as the desktop holds it
+      {{320, 240}, 16, {600, 400}, false, {320, 240}},
       {{320, 200}, 0, {1920, 1080}, false, {960, 600}},
       // Whole multiples: 3 x 4 at three times, 4 x 5 at four, 5 x 6 at five.
       {{320, 240}, 0, {1920, 1080}, true, {960, 800}},

@@ -1,6 +1,7 @@
 #include "host/sdl/video.h"
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -41,8 +42,13 @@ std::unique_ptr<Video> Video::Open(const VideoSettings& settings, std::string& e
   SDL_Rect usable{};
   Size desktop;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) desktop = {usable.w, usable.h};
-  const Size size = InitialWindowSize({kWidth, kHeight}, shape, settings.scale.value_or(0), desktop,
-                                      settings.integerOnly);
+  const int scale = InitialScale({kWidth, kHeight}, shape, settings.scale.value_or(0), desktop,
+                                 settings.integerOnly);
+  if (settings.scale && scale < *settings.scale) {
+    std::fprintf(stderr, "splitshot: --scale %d does not fit the desktop (%d x %d); using %d\n",
+                 *settings.scale, desktop.w, desktop.h, scale);
+  }
+  const Size size = WindowSizeAt({kWidth, kHeight}, shape, scale, settings.integerOnly);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_Window* window = SDL_CreateWindow("splitshot", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -77,7 +83,9 @@ std::unique_ptr<Video> Video::Open(const VideoSettings& settings, std::string& e
   }
   SDL_SetWindowMinimumSize(window, kWidth / 2, kHeight / 2);
   if (settings.fullscreen) SDL_ShowCursor(SDL_DISABLE);
-  return std::unique_ptr<Video>(new Video(settings, window, renderer));
+  std::unique_ptr<Video> video(new Video(settings, window, renderer));
+  video->windowed_ = size;  // for a window that starts full screen
+  return video;
 }
 
 Video::Video(const VideoSettings& settings, SDL_Window* window, SDL_Renderer* renderer)
@@ -231,9 +239,18 @@ void Video::redrawTextures() {
   SDL_RenderPresent(renderer_);
 }
 
+void Video::setTitle(const std::string& title) {
+  SDL_SetWindowTitle(window_, title.c_str());
+}
+
 void Video::toggleFullscreen() {
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (!full) SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // Without a window manager SDL may be left believing the window still has the full screen's
+  // size, and draws the picture at that scale, cut off, until the next resize: the size is set
+  // back as it was, which also tells SDL.
+  if (full && windowed_.w > 0) SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
   SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
   redraw();
 }

@@ -35,6 +35,7 @@ class Video {
   void show(const pc::MonitorPicture& picture);
   void redraw() { redraw(true); }
   void toggleFullscreen();
+  void setTitle(const std::string& title);
   std::string rendererName() const;
 
  private:
@@ -46,6 +47,7 @@ class Video {
 
   VideoSettings settings_;
   SDL_Window* window_;
+  Size windowed_;                  // the window's size before it went full screen
   SDL_Renderer* renderer_;         // none: drawn on the CPU into the window's surface
   SDL_Texture* source_ = nullptr;  // the picture, one texel a pixel
   Size sourceSize_;                // the picture shown

@@ -10,10 +10,14 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
 #include "host/sdl/audio.h"
+#include "host/sdl/away_pause.h"
+#include "host/sdl/controller.h"
+#include "host/sdl/end_screen.h"
 #include "host/sdl/input.h"
 #include "host/sdl/machine_link.h"
 #include "host/sdl/quiet_stderr.h"
@@ -66,59 +70,125 @@ bool StartSdl() {
   return false;
 }
 
-// The events by which the machine's thread wakes the window's.
-struct WakeEvents {
-  Uint32 screenChanged = SDL_RegisterEvents(2);
-  Uint32 programEnded = screenChanged + 1;
-
-  static void post(Uint32 type) {
-    SDL_Event event{};
-    event.type = type;
-    SDL_PushEvent(&event);
+// Where a display is named, SDL is all but sure to find one: the program can start while SDL and
+// the window come up, which takes a good part of a tenth of a second. Elsewhere SDL may still
+// find one (the console's own, through KMS), or none: then the program starts only once there is
+// a window, so that it leaves no trace (its console line, a recording) when there is not.
+bool DisplayNamed() {
+  for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
   }
-};
+  return false;
+}
+
+// The event by which the machine's thread wakes the window's, when that is not waiting for the
+// next retrace: before the first, while the machine is behind the wall clock, at the end.
+const Uint32 kWakeEvent = SDL_RegisterEvents(1);
+
+void PostWakeEvent() {
+  SDL_Event event{};
+  event.type = kWakeEvent;
+  SDL_PushEvent(&event);  // before SDL has started it goes nowhere; hasEnded() tells the end
+}
+
+// How long a played-back run shows its last screen at the game's end waits, unless a key is
+// typed: the replay format lets it go on at once, which in a window would end it unseen.
+constexpr pc::Nanos kPlayedBackHold = 3'000'000'000;
 
 // The program on a thread of its own, in real time, reaching the window through `seam` and
-// `link`; `exitCode` is its end's, set before programEnded is posted.
-std::thread StartMachine(const Options& options, WindowSeam& seam, Audio* audio, MachineLink& link,
-                         const WakeEvents& wake, int& exitCode) {
-  return std::thread([&options, &seam, audio, &link, &wake, &exitCode] {
-    Backend backend;
-    backend.pacing = pc::Pacing::Real;
-    backend.seam = &seam;
-    backend.liveInput = true;
-    backend.stopSignal = StopSignals::caught();
-    backend.onStart = [&](pc::Machine& machine) {
-      if (audio) audio->start(machine.timeline().wallAt(0));
-      link.attach(machine);
-    };
-    backend.onEnd = [&] { link.detach(); };
-    try {
-      exitCode = RunSession(options, backend);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "splitshot: %s\n", e.what());
-      exitCode = 1;
-    }
-    link.detach();
-    WakeEvents::post(wake.programEnded);
-  });
-}
+// `link`; `exitCode` and `end` are its end's, set before the seam hears of the end.
+class MachineThread {
+ public:
+  MachineThread(const Options& options, WindowSeam& seam, MachineLink& link)
+      : thread_([&options, &seam, &link, this] {
+          Backend backend;
+          backend.pacing = pc::Pacing::Real;
+          backend.seam = &seam;
+          backend.liveInput = true;
+          backend.stopSignal = StopSignals::caught();
+          backend.playedBackHold = kPlayedBackHold;
+          pc::Machine* running = nullptr;
+          backend.onStart = [&](pc::Machine& machine) {
+            running = &machine;
+            seam.started(machine.timeline());
+            startAudio(&machine.timeline());
+            link.attach(machine);
+          };
+          backend.onEnd = [&] {
+            if (running) seam.programEnded(running->textScreen());
+            stopAudio();
+            link.detach();
+          };
+          try {
+            exitCode_ = RunSession(options, backend, &end_);
+          } catch (const std::exception& e) {
+            std::fprintf(stderr, "splitshot: %s\n", e.what());
+            exitCode_ = 1;
+          }
+          link.detach();
+          seam.ended();
+        }) {}
+  ~MachineThread() { join(); }
+  MachineThread(const MachineThread&) = delete;
+  MachineThread& operator=(const MachineThread&) = delete;
+
+  // Once the thread has ended.
+  int exitCode() {
+    join();
+    return exitCode_;
+  }
+  const pc::ProgramEnd& end() {
+    join();
+    return end_;
+  }
+  // The sound, which may come after the program has started: it follows the machine's clock
+  // (which stands still while the machine is paused) and stops before the machine is gone.
+  void setAudio(Audio* audio) {
+    std::lock_guard lock(audioMutex_);
+    audio_ = audio;
+    if (audio_ && clock_) audio_->start(*clock_);
+  }
+
+ private:
+  void join() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void startAudio(const pc::Timeline* clock) {
+    std::lock_guard lock(audioMutex_);
+    clock_ = clock;
+    if (audio_) audio_->start(*clock_);
+  }
+  void stopAudio() {
+    std::lock_guard lock(audioMutex_);
+    if (audio_ && clock_) audio_->stop();
+    clock_ = nullptr;
+  }
+
+  int exitCode_ = 0;
+  pc::ProgramEnd end_;
+  std::mutex audioMutex_;
+  Audio* audio_ = nullptr;              // guarded by audioMutex_
+  const pc::Timeline* clock_ = nullptr;  // guarded by audioMutex_; the running machine's
+  std::thread thread_;
+};
 
 // The window's thread: SDL's events to the machine and the window, the machine's pictures to the
 // window, until the program ends.
 class EventLoop {
  public:
-  EventLoop(const Options& options, Video& video, MachineLink& link, WindowSeam& seam,
-            const WakeEvents& wake, std::atomic<bool>& changePosted)
+  EventLoop(const Options& options, Video& video, MachineLink& link, WindowSeam& seam)
       : video_(video),
         link_(link),
         seam_(seam),
-        wake_(wake),
-        changePosted_(changePosted),
         folder_(options.screenshots.value_or(".")),
-        input_([&link](const pc::HostEvent& event) { link.push(event); }) {}
+        input_([&link](const pc::HostEvent& event) { link.push(event); }),
+        away_(video, link, !options.noPause),
+        controllers_([this](const std::set<int>& usages) { input_.padHeld(usages, NowNs()); }) {}
 
   void run(WindowStats& stats);
+  ShownScreen& screen() { return screen_; }
 
  private:
   bool handle(const SDL_Event& event);  // false once the program has ended
@@ -127,22 +197,48 @@ class EventLoop {
   Video& video_;
   MachineLink& link_;
   WindowSeam& seam_;
-  const WakeEvents& wake_;
-  std::atomic<bool>& changePosted_;
   std::filesystem::path folder_;
   Input input_;
+  AwayPause away_;
+  Controllers controllers_;
   ShownScreen screen_;
 };
 
+// SDL's own wait counts whole milliseconds: it ends up to this much before the moment to present
+// at; the rest is waited for precisely, on the seam (whose machine thread wakes this one
+// directly) and then for the moment itself.
+constexpr auto kEarly = std::chrono::milliseconds(1);
+// A retrace this late has not been missed by a moment: the machine is behind the wall clock or
+// stands still, and wakes the window's thread through SDL when it goes on.
+constexpr auto kLate = std::chrono::milliseconds(3);
+
 void EventLoop::run(WindowStats& stats) {
-  for (bool running = true; running;) {
+  using Clock = WindowSeam::Clock;
+  for (bool running = !seam_.hasEnded(); running;) {
     // A signal may reach another thread, and SDL's quit event then waits for the next event:
     // the loop looks at least every 100 ms.
     if (*StopSignals::caught()) link_.stop(StopSignals::exitCode());
-    int timeout = 100;
+    const WindowSeam::Schedule schedule = seam_.schedule(screen_);
+    const Clock::time_point now = Clock::now();
+    // The next moment to present at: the next retrace's start, unless it is long overdue, or a
+    // picture already there (made ready ahead, or not taken yet), whichever comes first.
+    std::optional<Clock::time_point> moment;
+    if (schedule.next && now < *schedule.next + kLate) {
+      moment = schedule.next;
+    } else {
+      seam_.askToWake();
+    }
+    if (schedule.pending && (!moment || *schedule.pending < *moment)) moment = schedule.pending;
+    std::optional<Clock::time_point> wakeAt;
+    if (moment) wakeAt = *moment - kEarly;
     if (const auto due = input_.repeatDue()) {
-      timeout =
-          static_cast<int>(std::clamp<std::int64_t>((*due - NowNs()) / 1'000'000 + 1, 0, 100));
+      const Clock::time_point repeat{std::chrono::nanoseconds(*due)};
+      wakeAt = wakeAt ? std::min(*wakeAt, repeat) : repeat;
+    }
+    int timeout = 100;
+    if (wakeAt) {
+      const auto ms = std::chrono::floor<std::chrono::milliseconds>(*wakeAt - now).count();
+      timeout = static_cast<int>(std::clamp<std::int64_t>(ms, 0, 100));
     }
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, timeout)) {
@@ -151,25 +247,28 @@ void EventLoop::run(WindowStats& stats) {
     }
     input_.flush();
     input_.repeat(NowNs());
-    if (seam_.take(screen_)) {
+    if (running && moment && Clock::now() >= *moment - kEarly) {
+      seam_.waitForRetrace(schedule.retraces, screen_, *moment + kLate);
+    }
+    if (seam_.take(screen_, Clock::now() + kEarly)) {
+      // The machine may have run ahead of the clock by a moment: the monitor shows the picture
+      // when its retrace starts.
+      if (screen_.due) std::this_thread::sleep_until(*screen_.due);
       video_.show(screen_.picture);
-      stats.shown(screen_);
+      stats.presented(screen_.picture, Clock::now());
     }
   }
 }
 
 bool EventLoop::handle(const SDL_Event& event) {
-  if (event.type == wake_.programEnded) return false;
-  if (event.type == wake_.screenChanged) {
-    changePosted_ = false;
-    return true;
-  }
+  if (event.type == kWakeEvent) return !seam_.hasEnded();
   switch (event.type) {
     case SDL_QUIT:  // the window closed (exit code 0), Ctrl+C or SIGTERM (130, 143)
       link_.stop(StopSignals::exitCode());
       return true;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) link_.stop(0);
+      away_.handle(event.window);
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           event.window.event == SDL_WINDOWEVENT_EXPOSED) {
         video_.redraw();
@@ -178,6 +277,7 @@ bool EventLoop::handle(const SDL_Event& event) {
     default:
       break;
   }
+  controllers_.handle(event);
   switch (input_.handle(event, NowNs())) {
     case Input::Action::ToggleFullscreen:
       video_.toggleFullscreen();
@@ -204,38 +304,39 @@ void EventLoop::screenshot() {
 }  // namespace
 
 int RunWindowed(const Options& options) {
+  WindowStats stats;
+  WindowSeam seam(PostWakeEvent);
+  MachineLink link;
+  SdlScope sdl;  // SDL ends after the machine's thread, which may still post to it
+  std::optional<MachineThread> machine;
+  if (DisplayNamed()) machine.emplace(options, seam, link);
   const bool started = StartSdl();
-  SdlScope sdl;
-  // After SDL_Init, so that SDL's own handlers (a quit event) are called after ours.
+  // After SDL's start, so that SDL's own handlers (a quit event) are called after ours.
   const StopSignals signals;
-  if (!started) return 1;
-  std::string error;
-  auto video = Video::Open(
-      {options.fullscreen, options.scale, !options.noAspect, options.integerScaling}, error);
+  std::unique_ptr<Video> video;
+  if (started) {
+    std::string error;
+    video = Video::Open(
+        {options.fullscreen, options.scale, !options.noAspect, options.integerScaling}, error);
+    if (!video) std::fprintf(stderr, "splitshot: cannot open a window: %s\n", error.c_str());
+  }
   if (!video) {
-    std::fprintf(stderr, "splitshot: cannot open a window: %s\n", error.c_str());
-    return 1;
+    link.stop(0);
+    return 1;  // the program, if it started, ends at once
   }
   std::unique_ptr<Audio> audio;
   if (!options.mute) audio = std::make_unique<Audio>(AmplitudeForVolume(options.volume));
-
-  const WakeEvents wake;
-  std::atomic<bool> changePosted{false};
-  WindowSeam seam(
-      [&] {
-        if (!changePosted.exchange(true)) WakeEvents::post(wake.screenChanged);
-      },
-      audio.get());
-
-  MachineLink link;
-  int exitCode = 0;
-  WindowStats stats;
-  std::thread machineThread = StartMachine(options, seam, audio.get(), link, wake, exitCode);
-  EventLoop(options, *video, link, seam, wake, changePosted).run(stats);
-  machineThread.join();
+  seam.setSpeaker(audio.get());
+  if (!machine) machine.emplace(options, seam, link);
+  machine->setAudio(audio.get());
+  EventLoop loop(options, *video, link, seam);
+  loop.run(stats);
+  const int exitCode = machine->exitCode();
+  if (HoldsEndScreen(machine->end()) && !link.stopAsked()) {
+    HoldEndScreen(*video, seam, loop.screen(), exitCode);
+  }
+  seam.setSpeaker(nullptr);
   stats.report(audio.get());
-  audio.reset();
-  video.reset();
   return exitCode;
 }
 

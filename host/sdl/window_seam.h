@@ -1,10 +1,16 @@
 // The window's seam: the monitor's picture, taken on the machine's thread at each retrace's
-// start and handed to the window's thread; and the speaker, passed on to the sound output.
+// start and handed to the window's thread, with the wall-clock moment of the next retrace so
+// that the window's thread can be waiting for it; and the speaker, passed on to the sound
+// output.
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 #include "platform/machine.h"
 
@@ -13,6 +19,8 @@ namespace host {
 // The picture as the window shows it.
 struct ShownScreen {
   pc::MonitorPicture picture;
+  // The wall-clock moment its retrace starts: the machine may run a little ahead of the clock.
+  std::optional<std::chrono::steady_clock::time_point> due;
   std::uint64_t serial = 0;  // counts the changes
 };
 
@@ -24,21 +32,61 @@ class SpeakerSink {
 
 class WindowSeam final : public pc::HostSeam {
  public:
-  // `changed` is called on the machine's thread whenever the shown screen changes.
-  WindowSeam(std::function<void()> changed, SpeakerSink* speaker);
+  using Clock = std::chrono::steady_clock;
 
+  // `wake` is called on the machine's thread at the first retrace after askToWake(), and when
+  // the program has ended: the way to reach a window's thread that waits for its own events.
+  explicit WindowSeam(std::function<void()> wake);
+
+  // ---- For the machine's thread ----
+  // The program starts: its clock tells the wall-clock moment of each retrace.
+  void started(const pc::Timeline& timeline);
+  void ended();
+  void retraceAhead(std::int64_t index, const pc::Monitor& monitor) override;
   void retrace(std::int64_t index, const pc::Monitor& monitor) override;
   void speaker(pc::Nanos time, std::uint16_t hz) override;
+  // The program has ended (on the machine's thread): from now on the monitor shows the text
+  // screen as the program left it, its last line on it, with the cursor showing.
+  void programEnded(const pc::TextScreen& text);
 
-  // On any thread: copies the shown screen into `out` if it changed since `out` was taken.
-  bool take(ShownScreen& out) const;
+  // ---- For the window's thread ----
+  // Where the speaker's changes go from now on (before, they are not heard).
+  void setSpeaker(SpeakerSink* speaker) { speaker_ = speaker; }
+  // Waits until the program has started or ended; the wall-clock moment of its machine time 0
+  // if it started.
+  std::optional<Clock::time_point> waitForStart() const;
+  bool hasEnded() const;
+  struct Schedule {
+    std::int64_t retraces = 0;              // how many have started
+    std::optional<Clock::time_point> next;  // when the next one starts, once one has
+    // When a picture newer than the one shown is due, if there is one (long ago: at once).
+    std::optional<Clock::time_point> pending;
+  };
+  Schedule schedule(const ShownScreen& shown) const;
+  // Returns once more than `seen` retraces have started, or the picture of the next is ready
+  // (one newer than `shown`), or at `until`.
+  void waitForRetrace(std::int64_t seen, const ShownScreen& shown, Clock::time_point until) const;
+  void askToWake() { wakeAsked_ = true; }
+  // Copies the shown screen into `out` if it changed since `out` was taken and is due by `upTo`
+  // (a picture made ready ahead of its retrace is not, until then).
+  bool take(ShownScreen& out, Clock::time_point upTo) const;
 
  private:
-  std::function<void()> changed_;
-  SpeakerSink* speaker_;
+  std::function<void()> wake_;
+  std::atomic<SpeakerSink*> speaker_{nullptr};
+  const pc::Timeline* timeline_ = nullptr;
+  // Passes the picture on if it changed; the monitor shows it at the start of retrace `index`.
+  void publish(std::int64_t index, const pc::MonitorPicture& picture);
+
   ShownScreen work_;  // the machine thread's copy
+  std::atomic<bool> wakeAsked_{false};
+
   mutable std::mutex mutex_;
+  mutable std::condition_variable retraced_;
   ShownScreen shared_;
+  Schedule schedule_;
+  std::optional<Clock::time_point> epoch_;
+  bool ended_ = false;
 };
 
 }  // namespace host

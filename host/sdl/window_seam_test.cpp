@@ -15,17 +15,18 @@ struct Tones : SpeakerSink {
 
 class SeamTest : public ::testing::Test {
  protected:
-  // Retrace `index` starts; whether the window was told, and what it takes then.
-  bool shownAt(std::int64_t index) {
+  void retrace(std::int64_t index) {
     monitor_.retraceStarts(index);
     seam_.retrace(index, monitor_);
-    const bool told = told_ > 0;
-    told_ = 0;
-    return told && seam_.take(shown_);
   }
-  int told_ = 0;
+  // Retrace `index` starts; whether the window takes a new picture then.
+  bool shownAt(std::int64_t index) {
+    retrace(index);
+    return seam_.take(shown_, WindowSeam::Clock::time_point::max());
+  }
+  int woken_ = 0;
   Tones tones_;
-  WindowSeam seam_{[this] { ++told_; }, &tones_};
+  WindowSeam seam_{[this] { ++woken_; }};
   pc::TextScreen text_;
   std::unique_ptr<pc::Vga> vga_ = std::make_unique<pc::Vga>();
   bool graphics_ = false;
@@ -48,7 +49,7 @@ TEST_F(SeamTest, OnlyAChangedPictureIsPassedOn) {
   EXPECT_EQ(shown_.picture.mode, pc::MonitorPicture::Mode::Graphics);
   // Drawn between two retraces: nothing is shown until the next one starts.
   vga_->window[100] = 4;
-  EXPECT_FALSE(seam_.take(shown_));
+  EXPECT_FALSE(seam_.take(shown_, WindowSeam::Clock::time_point::max()));
   ASSERT_TRUE(shownAt(18));
   EXPECT_EQ(shown_.picture.pixels[100], 4);
   EXPECT_FALSE(shownAt(19));  // the same picture again
@@ -61,7 +62,69 @@ TEST_F(SeamTest, OnlyAChangedPictureIsPassedOn) {
   EXPECT_EQ(shown_.picture.palette[4], (pc::Rgb{255, 0, 0}));
 }
 
-TEST_F(SeamTest, SpeakerGoesToTheSound) {
+TEST_F(SeamTest, ScheduleTellsWhenTheNextRetraceStarts) {
+  EXPECT_EQ(seam_.schedule(shown_).retraces, 0);
+  EXPECT_FALSE(seam_.schedule(shown_).next);  // nothing is known before the first retrace
+  const pc::Timeline timeline(pc::Pacing::Real);
+  seam_.started(timeline);
+  EXPECT_EQ(seam_.waitForStart(), timeline.wallAt(0));
+  retrace(7);
+  const WindowSeam::Schedule schedule = seam_.schedule(shown_);
+  EXPECT_EQ(schedule.retraces, 8);
+  ASSERT_TRUE(schedule.next);
+  EXPECT_EQ(*schedule.next, timeline.wallAt(pc::RetraceTiming::retraceStart(8)));
+  // A retrace already started: the wait is over at once, whatever its deadline.
+  seam_.waitForRetrace(7, shown_, WindowSeam::Clock::time_point::max());
+}
+
+TEST_F(SeamTest, PictureMadeReadyAheadIsTakenFromItsRetracesMoment) {
+  const pc::Timeline timeline(pc::Pacing::Real);
+  seam_.started(timeline);
+  graphics_ = true;
+  ASSERT_TRUE(shownAt(4));
+  const auto due = timeline.wallAt(pc::RetraceTiming::retraceStart(5));
+  vga_->window[0] = 3;  // drawn, and the machine goes idle until retrace 5
+  monitor_.retraceStarts(5);
+  seam_.retraceAhead(5, monitor_);
+  EXPECT_FALSE(seam_.take(shown_, due - std::chrono::microseconds(1)));
+  // The window waiting for retrace 5 need not wait for the machine to get there.
+  seam_.waitForRetrace(5, shown_, WindowSeam::Clock::time_point::max());
+  ASSERT_TRUE(seam_.take(shown_, due));
+  EXPECT_EQ(shown_.picture.pixels[0], 3);
+  EXPECT_EQ(shown_.due, due);
+  EXPECT_FALSE(shownAt(5));  // as it was made ready: nothing new
+  // An event woke the machine and it drew before the retrace: the retrace's own picture counts.
+  vga_->window[0] = 4;
+  monitor_.retraceStarts(7);
+  seam_.retraceAhead(7, monitor_);
+  vga_->window[0] = 5;
+  ASSERT_TRUE(shownAt(7));
+  EXPECT_EQ(shown_.picture.pixels[0], 5);
+}
+
+TEST_F(SeamTest, WakesTheWindowOnceAtTheRetraceAfterItAsked) {
+  retrace(0);
+  EXPECT_EQ(woken_, 0);
+  seam_.askToWake();
+  EXPECT_EQ(woken_, 0);
+  retrace(1);  // the same picture: woken all the same, to learn the schedule again
+  EXPECT_EQ(woken_, 1);
+  retrace(2);
+  EXPECT_EQ(woken_, 1);
+}
+
+TEST_F(SeamTest, TheEndWakesTheWindowAndEndsItsWaits) {
+  EXPECT_FALSE(seam_.hasEnded());
+  seam_.ended();
+  EXPECT_TRUE(seam_.hasEnded());
+  EXPECT_EQ(woken_, 1);
+  EXPECT_FALSE(seam_.waitForStart());  // it never started
+  seam_.waitForRetrace(0, shown_, WindowSeam::Clock::time_point::max());
+}
+
+TEST_F(SeamTest, SpeakerGoesToTheSoundOnceThereIsOne) {
+  seam_.speaker(1, 100);  // no sound output yet: not heard
+  seam_.setSpeaker(&tones_);
   seam_.speaker(5, 440);
   seam_.speaker(80'005, 0);
   EXPECT_EQ(tones_.heard,

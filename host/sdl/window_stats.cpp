@@ -24,43 +24,51 @@ double Percentile(const std::vector<double>& sorted, double p) {
   return sorted[std::min(i, sorted.size() - 1)];
 }
 
+double Milliseconds(std::chrono::nanoseconds d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double UnixSeconds(std::chrono::system_clock::time_point t) {
+  return std::chrono::duration<double>(t.time_since_epoch()).count();
+}
+
+// The program's own waits at its start: 2 s at the text screen, 1 s of speed calibration.
+constexpr pc::Nanos kStartWaits = 3'000'000'000;
+
 }  // namespace
 
 WindowStats::WindowStats()
     : enabled_(std::getenv("SPLITSHOT_WINDOW_STATS") != nullptr),
-      wallStart_(std::chrono::steady_clock::now()),
+      wallStart_(Clock::now()),
       cpuStart_(CpuSeconds()) {}
+
+void WindowStats::presented(const pc::MonitorPicture& picture, Clock::time_point at) {
+  if (!enabled_) return;
+  const Moment now{std::chrono::system_clock::now(), picture.retrace};
+  if (!firstShown_) firstShown_ = now;
+  if (!firstPlayed_ && pc::RetraceTiming::retraceStart(picture.retrace) >= kStartWaits) {
+    firstPlayed_ = now;
+  }
+  if (picture.mode == pc::MonitorPicture::Mode::Graphics)
+    presents_.push_back({picture.retrace, at});
+}
 
 void WindowStats::report(const Audio* audio) const {
   if (!enabled_) return;
-  const double wallSeconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart_).count();
+  const double wallSeconds = std::chrono::duration<double>(Clock::now() - wallStart_).count();
   const double cpuSeconds = CpuSeconds() - cpuStart_;
   std::fprintf(stderr, "window: %.1f s, cpu %.2f s = %.1f %% of one core\n", wallSeconds,
                cpuSeconds, 100 * cpuSeconds / std::max(wallSeconds, 1e-9));
-  // Frame pacing in machine time: the game draws once every two retraces (28.54 ms).
-  std::vector<double> intervals, deviations;
-  for (std::size_t i = 1; i < retraces_.size(); ++i) {
-    const double ms = static_cast<double>(pc::RetraceTiming::retraceStart(retraces_[i]) -
-                                          pc::RetraceTiming::retraceStart(retraces_[i - 1])) /
-                      1e6;
-    intervals.push_back(ms);
-  }
-  std::sort(intervals.begin(), intervals.end());
-  const double frame =
-      2 *
-      static_cast<double>(pc::RetraceTiming::retraceStart(1) - pc::RetraceTiming::retraceStart(0)) /
-      1e6;
-  for (double ms : intervals) deviations.push_back(std::abs(ms - frame));
-  std::sort(deviations.begin(), deviations.end());
-  const auto single = std::count_if(intervals.begin(), intervals.end(),
-                                    [&](double ms) { return ms < frame * 0.75; });
-  std::fprintf(stderr,
-               "frames: %zu shown; interval min %.2f p50 %.2f max %.2f ms; |interval - %.2f ms| "
-               "p99 %.3f ms; %ld shown one retrace apart\n",
-               retraces_.size(), intervals.empty() ? 0 : intervals.front(),
-               Percentile(intervals, 0.5), intervals.empty() ? 0 : intervals.back(), frame,
-               Percentile(deviations, 0.99), static_cast<long>(single));
+  auto moment = [](const char* what, const std::optional<Moment>& m) {
+    if (!m) return;
+    std::fprintf(stderr,
+                 "start: %s presented at unix time %.6f s, retrace %lld at machine time %.3f ms\n",
+                 what, UnixSeconds(m->at), static_cast<long long>(m->retrace),
+                 static_cast<double>(pc::RetraceTiming::retraceStart(m->retrace)) / 1e6);
+  };
+  moment("the first picture", firstShown_);
+  moment("the first picture after 3 s", firstPlayed_);
+  reportPacing();
   if (audio && audio->playing()) {
     std::vector<double> lags;
     for (pc::Nanos lag : audio->handOverLags()) lags.push_back(static_cast<double>(lag) / 1e6);
@@ -74,6 +82,47 @@ void WindowStats::report(const Audio* audio) const {
                  static_cast<long long>(audio->lateChanges()),
                  static_cast<double>(audio->latestChange()) / 1e6);
   }
+}
+
+void WindowStats::reportPacing() const {
+  // The game draws once every two retraces (28.54 ms); a sound effect holds its frame longer.
+  using pc::RetraceTiming;
+  const double twoRetraces =
+      2 * static_cast<double>(RetraceTiming::retraceStart(1) - RetraceTiming::retraceStart(0)) /
+      1e6;
+  std::vector<double> twoApart, offTwo, offMachine;
+  long single = 0, longer = 0;
+  for (std::size_t i = 1; i < presents_.size(); ++i) {
+    const Present& a = presents_[i - 1];
+    const Present& b = presents_[i];
+    const double wall = Milliseconds(b.at - a.at);
+    const double machine = static_cast<double>(RetraceTiming::retraceStart(b.retrace) -
+                                               RetraceTiming::retraceStart(a.retrace)) /
+                           1e6;
+    offMachine.push_back(std::abs(wall - machine));
+    if (b.retrace - a.retrace == 2) {
+      twoApart.push_back(wall);
+      offTwo.push_back(std::abs(wall - twoRetraces));
+    } else if (b.retrace - a.retrace == 1) {
+      ++single;
+    } else {
+      ++longer;
+    }
+  }
+  for (auto* v : {&twoApart, &offTwo, &offMachine}) std::sort(v->begin(), v->end());
+  std::fprintf(stderr,
+               "frames: %zu presented; the wall-clock interval between presents two retraces "
+               "apart (%zu): min %.3f p50 %.3f p99 %.3f max %.3f ms, |interval - %.2f ms| p99 "
+               "%.3f ms; %ld one retrace apart, %ld more than two\n",
+               presents_.size(), twoApart.size(), twoApart.empty() ? 0 : twoApart.front(),
+               Percentile(twoApart, 0.5), Percentile(twoApart, 0.99),
+               twoApart.empty() ? 0 : twoApart.back(), twoRetraces, Percentile(offTwo, 0.99),
+               single, longer);
+  std::fprintf(stderr,
+               "pacing: |wall-clock interval - machine-time interval| between presents p50 %.3f "
+               "p99 %.3f max %.3f ms\n",
+               Percentile(offMachine, 0.5), Percentile(offMachine, 0.99),
+               offMachine.empty() ? 0 : offMachine.back());
 }
 
 }  // namespace host

@@ -13,6 +13,9 @@ namespace {
 // The page's side (web/splitshot_page.js): the object it gave the module as `page`.
 EM_JS(void, PagePresent, (const std::uint8_t* pixels, int width, int height, int graphics),
       { Module.page.present(pixels, width, height, !!graphics); });
+EM_JS(void, PageConsoleLine, (const char* text, int length),
+      { Module.page.consoleLine(HEAPU8.slice(text, text + length)); });
+EM_JS(void, PageEnding, (const char* how), { Module.page.ending(UTF8ToString(how)); });
 EM_ASYNC_JS(void, PageSleep, (double ms), { await Module.page.sleep(ms); });
 
 std::int64_t SteadyNanos() {
@@ -44,6 +47,21 @@ void WebBackend::speaker(pc::Nanos time, std::uint16_t hz) {
   speaker_.tone(time, hz);
 }
 
+void WebBackend::consoleLine(std::string_view text) {
+  PageConsoleLine(text.data(), static_cast<int>(text.size()));
+}
+
+void WebBackend::ending(prog::Ending how) {
+  switch (how) {
+    case prog::Ending::Escape:
+      return PageEnding("escape");
+    case prog::Ending::LevelComplete:
+      return PageEnding("level");
+    case prog::Ending::GameOver:
+      return PageEnding("gameover");
+  }
+}
+
 void WebBackend::sleepUntil(std::chrono::steady_clock::time_point until) {
   if (const auto due = keyboard_.repeatDue()) {
     until = std::min(until, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(*due)));
@@ -71,6 +89,10 @@ void WebBackend::mouse(bool down) {
   if (machine_) machine_->pushEvent({-1, pc::HostEvent::Kind::MouseLeft, 0, down});
 }
 
+void WebBackend::pause(bool paused) {
+  if (machine_) machine_->setPaused(paused);
+}
+
 void WebBackend::stop() {
   if (machine_) machine_->requestStop(0);
 }
@@ -79,8 +101,8 @@ void WebBackend::startAudio(int sampleRate) {
   speaker_.start(sampleRate, machine_ ? machine_->timeline().wallNow() : 0);
 }
 
-const float* WebBackend::renderAudio(std::size_t count) {
-  return speaker_.render(count, machine_ ? machine_->timeline().wallNow() : 0);
+std::span<const float> WebBackend::renderAudio() {
+  return speaker_.renderDue(machine_ ? machine_->timeline().wallNow() : 0);
 }
 
 }  // namespace host

@@ -5,11 +5,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "host/options.h"
 #include "host/web/screen.h"
 #include "host/web/speaker.h"
+#include "modules/run_observer.h"
 #include "platform/keyboard_feed.h"
 #include "platform/machine.h"
 
@@ -25,6 +27,9 @@ class WebBackend final : public pc::HostSeam {
 
   void retrace(std::int64_t index, const pc::Monitor& monitor) override;
   void speaker(pc::Nanos time, std::uint16_t hz) override;
+  void consoleLine(std::string_view text) override;
+  // The program has decided how it ends: the page says what it waits for now.
+  void ending(prog::Ending how);
 
   // The machine's sleep: back to the browser until `until`, or until the page has input.
   void sleepUntil(std::chrono::steady_clock::time_point until);
@@ -34,9 +39,13 @@ class WebBackend final : public pc::HostSeam {
   void key(std::string_view code, bool down, char32_t typed);
   void releaseKeys();  // the page lost the focus: no key stays held
   void mouse(bool down);
+  // The page is hidden or has lost the focus (true), or is back (false): the machine stands
+  // still meanwhile, its time of day too.
+  void pause(bool paused);
   void stop();
   void startAudio(int sampleRate);
-  const float* renderAudio(std::size_t count);
+  // The speaker's samples that are due by the wall clock (see WebSpeaker::renderDue).
+  std::span<const float> renderAudio();
 
  private:
   pc::Machine* machine_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,9 @@ namespace {
 // The page's one run at a time, and the sound, which outlives runs once the player started it.
 host::WebBackend* current = nullptr;
 int audioRate = 0;
+bool pagePaused = false;  // the page is hidden or away: a run that starts meanwhile waits
 char keyCode[32];
+std::span<const float> dueSamples;
 
 std::optional<host::Options> OptionsOf(const char* args) {
   std::vector<std::string> words;
@@ -54,7 +57,9 @@ EMSCRIPTEN_KEEPALIVE int web_run(const char* args) {
   session.onStart = [&backend](pc::Machine& machine) {
     backend.attach(machine);
     if (audioRate) backend.startAudio(audioRate);
+    if (pagePaused) backend.pause(true);
   };
+  session.onEnding = [&backend](prog::Ending how) { backend.ending(how); };
   current = &backend;
   const int exitCode = host::RunSession(*options, session);
   backend.detach();
@@ -92,17 +97,25 @@ EMSCRIPTEN_KEEPALIVE void web_mouse(int down) {
   if (current) current->mouse(down != 0);
 }
 
+EMSCRIPTEN_KEEPALIVE void web_pause(int paused) {
+  pagePaused = paused != 0;
+  if (current) current->pause(pagePaused);
+}
+
 EMSCRIPTEN_KEEPALIVE void web_audio_start(int sampleRate) {
   audioRate = sampleRate;
   if (current) current->startAudio(sampleRate);
 }
 
-// The next `count` samples of the speaker; silence between runs.
-EMSCRIPTEN_KEEPALIVE const float* web_audio_render(int count) {
-  static std::vector<float> silence;
-  if (current) return current->renderAudio(static_cast<std::size_t>(count));
-  silence.assign(static_cast<std::size_t>(count), 0.0f);
-  return silence.data();
+// Renders the speaker's samples that are due; returns how many there are (none between runs).
+// web_audio_samples then points at them, until the next call.
+EMSCRIPTEN_KEEPALIVE int web_audio_render() {
+  dueSamples = current ? current->renderAudio() : std::span<const float>();
+  return static_cast<int>(dueSamples.size());
+}
+
+EMSCRIPTEN_KEEPALIVE const float* web_audio_samples() {
+  return dueSamples.data();
 }
 
 }  // extern "C"

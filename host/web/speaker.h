@@ -1,12 +1,13 @@
-// The PC speaker in the page: the square-wave synthesiser, pulled by the browser's audio
-// callback. Machine time and the wall clock agree in real pacing, so the callback renders the
-// sound of the machine time that the wall clock showed a little while ago: by then the machine
-// has announced every tone change of it.
+// The PC speaker in the page: the square-wave synthesiser, whose samples the page hands to its
+// audio thread as they fall due. Machine time and the wall clock agree in real pacing, so the
+// page renders the sound up to the machine time that the wall clock showed a little while ago:
+// by then the machine has announced every tone change of it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "host/speaker_synth.h"
@@ -27,9 +28,9 @@ class WebSpeaker {
   void start(int sampleRate, pc::Nanos now);
   bool started() const { return synth_.has_value(); }
 
-  // The next `count` samples (-1 to 1), for an audio callback with the wall clock at machine
-  // time `now`.
-  const float* render(std::size_t count, pc::Nanos now);
+  // The samples (-1 to 1) from the last one rendered to those that are due with the wall clock
+  // at machine time `now`; none before start().
+  std::span<const float> renderDue(pc::Nanos now);
 
  private:
   double amplitude_;

@@ -70,12 +70,28 @@ std::string EndText(const fs::path& trace) {
   return text;
 }
 
+// The picture loader's caption as a person sees it: its text is read from the palette indices
+// of its pixels, and it is visible only where its colour is not its box's.
+std::string CaptionText(const Screen& screen, const pc::RgbPalette& palette) {
+  const std::string caption = ReadBuiltInText(screen, 0, 0, 16, OnDisc);
+  if (caption.empty()) return "";
+  constexpr int kBoxColour = 0;
+  int ink = kBoxColour;
+  for (int y = 0; y < 8 && ink == kBoxColour; ++y) {
+    for (int x = 0; x < 16 * 8 && ink == kBoxColour; ++x) {
+      if (!OnDisc(x, y)) ink = screen[static_cast<std::size_t>(y) * 320 + x];
+    }
+  }
+  const std::string drawn = "caption \"" + caption + "\" in colour " + std::to_string(ink);
+  if (palette[ink] != palette[kBoxColour]) return drawn;
+  const bool black = palette[kBoxColour] == pc::Rgb{0, 0, 0};
+  return "nothing in the top-left corner (" + drawn +
+         (black ? ", black on its black box)" : ", the colour of its box)");
+}
+
 std::string ScreenText(const WatchedRun& run, bool levelEnded) {
   std::string text;
-  if (run.firstScreen) {
-    const std::string caption = ReadBuiltInText(*run.firstScreen, 0, 0, 16, OnDisc);
-    if (!caption.empty()) text = "caption \"" + caption + "\"";
-  }
+  if (run.firstScreen) text = CaptionText(*run.firstScreen, run.firstPalette);
   if (levelEnded && run.lastScreen) {
     // Centred on (159, 99): in the built-in font 15 cells of 8 x 8 from (99, 95).
     std::string level;

@@ -40,7 +40,10 @@ class Watcher final : public pc::HostSeam {
   void retrace(std::int64_t, const pc::Monitor& monitor) override {
     if (run_.firstScreen) return;
     const pc::MonitorPicture& picture = monitor.picture();
-    if (picture.mode == pc::MonitorPicture::Mode::Graphics) run_.firstScreen = Copy(picture.pixels);
+    if (picture.mode == pc::MonitorPicture::Mode::Graphics) {
+      run_.firstScreen = Copy(picture.pixels);
+      run_.firstPalette = picture.palette;
+    }
   }
   void graphicsMode(bool on) override {
     if (!on) run_.lastScreen = Copy(pc::CurrentMachine().vga().window);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/replay/run_monitor.h"
+#include "platform/monitor_picture.h"
 
 namespace bad_input {
 
@@ -31,6 +32,7 @@ struct WatchedRun {
   int exitCode = -1;
   std::vector<std::string> console;   // every console line
   std::optional<Screen> firstScreen;  // shown at the first retrace after graphics started
+  pc::RgbPalette firstPalette{};      // the colours it was shown in
   std::optional<Screen> lastScreen;   // as graphics was closed
   // At the run-time error line: whether graphics was still on and the keyboard vector was not
   // the one the machine started with.

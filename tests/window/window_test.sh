@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The game in a window on a virtual X display, played from outside as a player would: the text
 # screen comes first, then the play-field; the arrow keys move the player, Space fires, F12 saves
-# a screenshot, and Esc ends the program with exit code 0 within a second.
+# a screenshot, F11 twice leaves the picture filling the window, the game stands still while the
+# window has lost the focus, and Esc ends the program with exit code 0 within a second. Then: a
+# program that ends with an error keeps its text screen up with the error line until a key (exit
+# code 1), and a replay played back in the window shows its last screen before the window closes.
 #
 # Usage: window_test.sh SPLITSHOT [PICTURE]   PICTURE: where to keep a shot of the play-field
 # Exit code 77 (skipped) when the X tools are not installed.
@@ -9,6 +12,7 @@ set -euo pipefail
 
 splitshot=$(realpath "$1")
 keep=${2:-}
+replays=$(dirname "$(realpath "$0")")/../replays
 for tool in Xvfb xdotool import convert identify; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
@@ -42,18 +46,46 @@ export SDL_AUDIODRIVER=dummy  # the sound is made as for a device, and thrown aw
 export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "$0")")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
 
-(cd "$work" && exec "$splitshot" --scale 3 >"$work/out" 2>"$work/err") &
-game=$!
+# A virtual game controller inside the program (tests/window/virtual_pad.cpp), played through a
+# FIFO, when the test is given the library.
+pad_lib=${SPLITSHOT_VIRTUAL_PAD_LIB:-}
+if [ -n "$pad_lib" ]; then
+  mkfifo "$work/pad"
+  exec 4<>"$work/pad"  # open both ways: neither side waits for the other
+  export SPLITSHOT_VIRTUAL_PAD="$work/pad"
+  export ASAN_OPTIONS="$ASAN_OPTIONS:verify_asan_link_order=0"
+fi
+# Starts splitshot with these options in the work folder and finds its window.
+start() {
+  (cd "$work" && LD_PRELOAD="$pad_lib${LD_PRELOAD:+:$LD_PRELOAD}" exec "$splitshot" "$@" \
+    >"$work/out" 2>"$work/err") &
+  game=$!
+  win=""
+  for _ in $(seq 100); do
+    win=$(xdotool search --name '^splitshot$' 2>/dev/null | head -1 || true)
+    [ -n "$win" ] && break
+    kill -0 "$game" 2>/dev/null || fail "splitshot ended before its window opened"
+    sleep 0.1
+  done
+  [ -n "$win" ] || fail "no window titled splitshot"
+  timeout 5 xdotool windowfocus --sync "$win" || fail "the window took no keyboard focus"
+}
+# Waits up to $1 seconds for the game to end; its exit code in $code.
+finish() {
+  code=""
+  for _ in $(seq $(($1 * 20))); do
+    kill -0 "$game" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$game" 2>/dev/null && fail "splitshot did not end within $1 s"
+  code=0
+  wait "$game" || code=$?
+  game=""
+}
+title() { xdotool getwindowname "$win"; }
+frames() { grep -c '"frame"' "$work/rec.jsonl" || true; }
 
-win=""
-for _ in $(seq 100); do
-  win=$(xdotool search --name '^splitshot$' 2>/dev/null | head -1 || true)
-  [ -n "$win" ] && break
-  kill -0 "$game" 2>/dev/null || fail "splitshot ended before its window opened"
-  sleep 0.1
-done
-[ -n "$win" ] || fail "no window titled splitshot"
-timeout 5 xdotool windowfocus --sync "$win" || fail "the window took no keyboard focus"
+start --scale 3 --record "$work/rec.jsonl"
 
 shot() { import -window "$win" "$work/$1.png"; }
 # The share of the picture's pixels that have exactly this colour.
@@ -146,6 +178,68 @@ for _ in $(seq 40); do [ -s "$work/splitshot-0001.png" ] && grep -q screenshot "
 [ "$(identify -format '%w %h %r' "$work/splitshot-0001.png")" = "1600 1200 PseudoClass sRGB " ] ||
   fail "the screenshot is not an indexed 1600 x 1200 picture: $(identify "$work/splitshot-0001.png")"
 
+# The controller, plugged in while the game runs: the D-pad moves the player, A fires.
+pad=""
+if [ -n "$pad_lib" ]; then
+  pad() { echo "$*" >&4; }
+  pad_hold() {  # SDL_CONTROLLER_BUTTON_*, seconds
+    pad button "$1" 1
+    sleep "$2"
+    pad button "$1" 0
+  }
+  pad plug
+  sleep 0.3
+  shot_player pad0
+  p0=$(player_x pad0)
+  pad_hold 14 0.5  # D-pad right
+  shot_player pad1
+  p1=$(player_x pad1)
+  (( p1 > p0 + 30 )) || fail "the controller's D-pad right did not move the player (from $p0 to $p1)"
+  pad_hold 13 0.5  # D-pad left
+  shot_player pad2
+  x2=$(player_x pad2)
+  (( x2 < p1 - 30 )) || fail "the controller's D-pad left did not move the player (from $p1 to $x2)"
+  before=$(awk -v a="$(column pad2)" 'BEGIN { print a + 0.002 }')
+  pad_hold 0 0.1  # A
+  fired=""
+  for _ in $(seq 10); do
+    shot_player padfire
+    if more "$(column padfire)" "$before"; then fired=yes; break; fi
+    sleep 0.03
+  done
+  [ -n "$fired" ] || fail "the controller's A fired no harpoon"
+  pad unplug
+  pad=", controller"
+fi
+
+# Full screen on and off, without a window manager: the picture fills the window again, its
+# right-hand border (magenta) at the window's right edge.
+hold F11 0.05
+sleep 0.5
+hold F11 0.05
+sleep 0.5
+shot back
+right_border() {
+  convert "$work/$1.png" -crop 24x600+936+60 +repage -fill black +opaque '#AA00AA' \
+    -fill white -opaque '#AA00AA' -colorspace gray -format '%[fx:mean]' info:
+}
+more "$(right_border back)" 0.01 || fail "after F11 twice the picture does not fill the window"
+
+# Away from the window (the focus on the desktop): the machine's frames stand still, the title
+# says so; back in it they go on.
+root=$(xwininfo -root | awk '/Window id:/ { print $4 }')
+xdotool windowfocus "$root"
+for _ in $(seq 40); do [[ "$(title)" == *paused* ]] && break; sleep 0.05; done
+[[ "$(title)" == *paused* ]] || fail "the title does not say the game is paused: $(title)"
+sleep 0.2
+away=$(frames)
+sleep 1.5
+[ "$(frames)" = "$away" ] || fail "frames went on while the window was away ($away, then $(frames))"
+timeout 5 xdotool windowfocus --sync "$win" || fail "the window took the focus back"
+sleep 1
+(($(frames) > away + 10)) || fail "the frames did not go on after the focus came back ($(frames))"
+[ "$(title)" = splitshot ] || fail "the title still says $(title)"
+
 kill -0 "$game" 2>/dev/null || fail "splitshot ended before Esc"
 pressed=$(now)
 hold Escape 0.05
@@ -157,4 +251,57 @@ took=$((($(now) - pressed) / 1000000))
 # Under the sanitizers the leak check at exit alone takes a good part of a second.
 limit=${SPLITSHOT_ESC_LIMIT_MS:-1000}
 ((took < limit)) || fail "Esc took $took ms to end the program (limit $limit ms)"
-echo "PASS: text screen, play-field, moves, fire, screenshot, Esc ended it in $took ms"
+[ -n "$pad" ] || echo "note: no virtual controller library given; the controller was not tried"
+echo "PASS: text screen, play-field, moves, fire, screenshot$pad, full screen, pause when away," \
+  "Esc ended it in $took ms"
+
+# No graphics driver in the folder: the program ends with the library's error line after its
+# 2 s start-up wait. The window stays on the text screen, the line on it, until a key.
+mkdir "$work/empty"
+start --scale 3 --dir "$work/empty"
+for _ in $(seq 100); do grep -q "BGI Error" "$work/out" && break; sleep 0.05; done
+grep -q "BGI Error" "$work/out" || fail "no BGI error"
+sleep 2
+kill -0 "$game" 2>/dev/null || fail "the window closed on the error"
+shot error
+# The 80 x 25 text screen in the 960 x 720 window: a text row is 28.8 pixels high. The error
+# line is the second, longer than the first.
+line_width() {
+  convert "$work/error.png" -crop "960x28+0+$(($1 * 288 / 10))" +repage -fill black \
+    +opaque '#AAAAAA' -trim -format '%w' info: 2>/dev/null
+}
+first=$(line_width 0)
+second=$(line_width 1)
+((second > first + 200)) || fail "no error line on the text screen (rows $first and $second wide)"
+[[ "$(title)" == *"exit code 1"* ]] || fail "the title does not say how it ended: $(title)"
+hold a 0.05
+finish 2
+[ "$code" = 1 ] || fail "exit code $code after the BGI error"
+echo "PASS: the BGI error's text screen stayed until a key; exit code 1"
+
+# A replay played back in the window: at its game-over wait the last screen stays up (the life
+# icons gone, the play-field still there) before the window closes by itself.
+start --scale 3 --mute --replay "$replays/game_over.jsonl"
+icons() {  # the share of white in the row of life icons
+  convert "$work/$1.png" -crop 960x45+0+6 +repage -fill black +opaque '#FFFFFF' \
+    -fill white -opaque '#FFFFFF' -colorspace gray -format '%[fx:mean]' info:
+}
+playing=""
+for _ in $(seq 300); do
+  shot replay 2>/dev/null || fail "the replay's window closed before its last screen was seen"
+  if more "$(share replay '#AA00AA')" 0.001; then
+    more "$(icons replay)" 0 && playing=yes
+    [ -n "$playing" ] && ! more "$(icons replay)" 0 && break
+  fi
+  kill -0 "$game" 2>/dev/null || fail "the replay's window closed before its last screen was seen"
+  sleep 0.1
+done
+[ -n "$playing" ] || fail "no life icons in the replay"
+more "$(icons replay)" 0 && fail "the replay never came to its game-over screen"
+sleep 2
+kill -0 "$game" 2>/dev/null || fail "the replay's last screen was not held"
+shot held
+more "$(share held '#AA00AA')" 0.001 || fail "the held screen is not the play-field"
+finish 5
+[ "$code" = 0 ] || fail "exit code $code after the replay"
+echo "PASS: the replay's last screen stayed before the window closed"

@@ -1,0 +1,60 @@
+// The program on a thread of its own, in step with the frontend. The program is native code that
+// blocks inside its waits, so it keeps its own stack on its own thread; the frontend lets it run
+// in simulated time to the start of the next retrace and waits there for it, and the program
+// waits in turn until it is let go again. Exactly one of the two threads runs at a time (but
+// at the start, before the first hand-over, and while a stopped program unwinds), so what the
+// seam collects needs no lock of its own: the hand-over orders it.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "host/options.h"
+#include "platform/machine.h"
+
+namespace host {
+
+class ProgramThread final : private pc::HostSeam {
+ public:
+  // Starts the program with `options` (its folder in options.dir); `seam` sees what the machine
+  // does, `atEnd` is called on the program's thread when the program has ended, while its
+  // machine still exists. The program runs until retrace 0 starts and waits there.
+  ProgramThread(Options options, pc::HostSeam& seam, std::function<void(pc::Machine&)> atEnd);
+  // Stops the program if it still runs and waits for its thread.
+  ~ProgramThread() override;
+  ProgramThread(const ProgramThread&) = delete;
+  ProgramThread& operator=(const ProgramThread&) = delete;
+
+  // Lets the program run until retrace `index` has started, or until it ends; returns when it
+  // waits there. Indexes come in rising order.
+  void runTo(std::int64_t index);
+  // After runTo: whether the program has ended, and with what exit code.
+  bool ended() const;
+  int exitCode() const;
+  // From any thread: an input event for the machine, if it still runs.
+  void push(const pc::HostEvent& event);
+
+ private:
+  void run(const Options& options);
+  void retrace(std::int64_t index, const pc::Monitor& monitor) override;
+  void speaker(pc::Nanos time, std::uint16_t hz) override { seam_.speaker(time, hz); }
+  void consoleLine(std::string_view text) override { seam_.consoleLine(text); }
+  void graphicsMode(bool on) override { seam_.graphicsMode(on); }
+
+  pc::HostSeam& seam_;
+  std::function<void(pc::Machine&)> atEnd_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  pc::Machine* machine_ = nullptr;
+  std::int64_t passable_ = 0;  // the program waits at the start of any retrace from here on
+  std::int64_t reached_ = -1;  // the last retrace whose start the program has reached
+  bool stopping_ = false;
+  bool ended_ = false;
+  int exitCode_ = 0;
+  std::thread thread_;  // last: started once the rest is in place
+};
+
+}  // namespace host

@@ -1,0 +1,36 @@
+// The speaker's sound of one display refresh at a time: the samples from the end of the last
+// batch to the start of the given retrace. The count of each batch is worked out from the
+// retrace's machine time, not added up from a per-refresh average, so batches never drift from
+// the picture: over any run they add up to the samples of its machine time, to within one.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/speaker_synth.h"
+#include "platform/timeline.h"
+
+namespace host {
+
+class RefreshSound {
+ public:
+  explicit RefreshSound(double amplitude, int sampleRate = SpeakerSynth::kDefaultSampleRate)
+      : synth_(sampleRate, amplitude) {}
+
+  int sampleRate() const { return synth_.sampleRate(); }
+  void setAmplitude(double amplitude) { synth_.setAmplitude(amplitude); }
+  void tone(pc::Nanos time, std::uint16_t hz) { synth_.tone(time, hz); }
+
+  // Stereo frames (left, right interleaved) up to the start of retrace `index`; empty when
+  // that start has been reached already.
+  const std::vector<std::int16_t>& untilRetrace(std::int64_t index);
+  // The samples of the batches so far.
+  std::int64_t position() const { return synth_.position(); }
+
+ private:
+  SpeakerSynth synth_;
+  std::vector<std::int16_t> mono_;
+  std::vector<std::int16_t> stereo_;
+};
+
+}  // namespace host

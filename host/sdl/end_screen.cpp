@@ -1,0 +1,42 @@
+#include "host/sdl/end_screen.h"
+
+#include <SDL.h>
+
+#include <string>
+
+namespace host {
+
+bool HoldsEndScreen(const pc::ProgramEnd& end) {
+  return end.kind != pc::ProgramEnd::Kind::Stopped && end.exitCode != 0;
+}
+
+void HoldEndScreen(Video& video, const WindowSeam& seam, ShownScreen& screen, int exitCode) {
+  if (seam.take(screen, WindowSeam::Clock::now())) video.show(screen.picture);
+  video.setTitle("splitshot (ended with exit code " + std::to_string(exitCode) +
+                 ": a key or a click closes the window)");
+  // Keys and clicks made while the game still ran do not count.
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
+  SDL_Event event;
+  while (SDL_WaitEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT:
+      case SDL_MOUSEBUTTONDOWN:
+        return;
+      case SDL_KEYDOWN:
+        if (!event.key.repeat) return;
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) return;
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+          video.redraw();
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace host

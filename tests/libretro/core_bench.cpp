@@ -1,0 +1,59 @@
+// What one retro_run costs: the core loaded by the test frontend, its program in play (with no
+// input the balls fly, split on the floor and the player loses lives) and at its start (the text
+// screen, the start-up wait). The program runs on a thread of its own while retro_run waits for
+// it, so the time is real time, and "cpu/call" counts both threads.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include "tests/libretro/retro_frontend.h"
+
+namespace {
+
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs `calls` calls from call `from` of a fresh run, again and again.
+void RunCalls(benchmark::State& state, int from, int calls) {
+  tests::RetroFrontend frontend(SPLITSHOT_CORE);
+  frontend.setOption("splitshot_seed", "7");
+  frontend.setOption("splitshot_time_of_day", "12:00:00");
+  if (!frontend.load()) {
+    state.SkipWithError("the core did not load");
+    return;
+  }
+  double cpu = 0;
+  std::int64_t measured = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    frontend.reset();
+    frontend.run(from);
+    const double before = ProcessCpuSeconds();
+    state.ResumeTiming();
+    frontend.run(calls);
+    state.PauseTiming();
+    cpu += ProcessCpuSeconds() - before;
+    measured += calls;
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(measured);
+  // Seconds a call: of both threads' processor time, and of real time.
+  state.counters["cpu/call"] = benchmark::Counter(cpu / static_cast<double>(measured));
+  state.counters["time/call"] = benchmark::Counter(
+      static_cast<double>(measured), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_RetroRunInPlay(benchmark::State& state) {
+  RunCalls(state, 230, 2000);
+}
+void BM_RetroRunAtTheStart(benchmark::State& state) {
+  RunCalls(state, 0, 140);
+}
+
+BENCHMARK(BM_RetroRunInPlay)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RetroRunAtTheStart)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The core in RetroArch itself, on a virtual X display: RetroArch runs it for a number of frames
+# and takes a screenshot of the last one, which must be the picture our own test frontend gets
+# after as many calls (and not the one of a call fewer).
+#
+# Usage: retroarch_test.sh CORE RETRO_PICTURE
+# Exit code 77 (skipped) when RetroArch, Xvfb, D-Bus or ImageMagick is not installed
+# (`make libretro` installs them).
+set -euo pipefail
+
+core=$(realpath "$1")
+picture=$(realpath "$2")
+for tool in retroarch Xvfb dbus-run-session compare; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (make libretro)"; exit 77; }
+done
+
+frames=300
+work=$(mktemp -d)
+xvfb=""
+cleanup() {
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  echo "--- RetroArch's output:"
+  tail -40 "$work/retroarch.log" 2>/dev/null || true
+  exit 1
+}
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -1 "$work/display")"
+
+# A configuration of its own, thrown away afterwards: no sound device, no GameMode, no menu, the
+# core's picture itself as the screenshot, and a fixed seed and time of day.
+mkdir -p "$work/home" "$work/shots"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+cat >"$work/retroarch.cfg" <<CFG
+audio_driver = "null"
+audio_enable = "false"
+gamemode_enable = "false"
+menu_driver = "null"
+video_driver = "gl"
+video_gpu_screenshot = "false"
+screenshot_directory = "$work/shots"
+config_save_on_exit = "false"
+global_core_options = "true"
+core_options_path = "$work/options.opt"
+CFG
+cat >"$work/options.opt" <<OPT
+splitshot_seed = "7"
+splitshot_time_of_day = "12:00:00"
+splitshot_volume = "50"
+OPT
+
+timeout 120 dbus-run-session -- retroarch --config "$work/retroarch.cfg" -L "$core" \
+  --max-frames "$frames" --max-frames-ss --verbose >"$work/retroarch.log" 2>&1 ||
+  fail "RetroArch ended with exit code $?"
+grep -q "\[splitshot\] Palet hatasi var" "$work/retroarch.log" ||
+  fail "the core's console line is not in RetroArch's log"
+shots=("$work"/shots/*.png)
+[ -f "${shots[0]}" ] || fail "no screenshot in $work/shots"
+
+"$picture" "$core" "$frames" "$work/expected.png" splitshot_seed=7 splitshot_time_of_day=12:00:00 \
+  2>/dev/null || fail "retro_picture could not make the expected picture"
+"$picture" "$core" "$((frames - 1))" "$work/before.png" splitshot_seed=7 \
+  splitshot_time_of_day=12:00:00 2>/dev/null || fail "retro_picture could not make a picture"
+size=$(identify -format '%wx%h' "${shots[0]}")
+[ "$size" = 320x200 ] || fail "the screenshot is $size, not the play-field's 320x200"
+differ() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
+[ "$(differ "${shots[0]}" "$work/expected.png")" = 0 ] ||
+  fail "the screenshot after $frames frames differs from the picture of call $frames in $(differ "${shots[0]}" "$work/expected.png") pixels"
+[ "$(differ "${shots[0]}" "$work/before.png")" != 0 ] ||
+  fail "the screenshot is also the picture of call $((frames - 1)): the comparison tells nothing"
+echo "RetroArch's screenshot after $frames frames is the picture of call $frames"
