@@ -109,9 +109,13 @@ class LineReader::Source {
             gzread(gz_, b.bytes.data() + b.size, static_cast<unsigned>(kBlock - b.size));
         if (got < 0) {
           int code = 0;
-          const char* why = gzerror(gz_, &code);
+          // zlib's message starts with the name it was given, "<fd:3>: ".
+          std::string_view why = gzerror(gz_, &code);
+          if (const auto colon = why.find(": "); why.starts_with("<fd:") && colon != why.npos) {
+            why.remove_prefix(colon + 2);
+          }
           b.error = code == Z_ERRNO ? CannotOpenText("cannot read", name_, errno)
-                                    : "cannot read " + name_.string() + ": " + why;
+                                    : "cannot read " + name_.string() + ": " + std::string(why);
         }
         // A gzip stream that stops short (a recording killed while it was written) gives what
         // it holds and then ends, as a plain file cut short would.
