@@ -70,7 +70,7 @@ fuzz-smoke: deps
 # built. The path-sensitive analyzer runs on the program's sources, not on the tests, which run
 # under the sanitizers instead: it spends most of its time in the test macros' branches.
 # host/web/ is built by emscripten alone, so only cppcheck reads it.
-LINT_FILES := ^$(CURDIR)/(platform|modules|game|png|host|host/replay|host/sdl|host/libretro)/[^/]*
+LINT_FILES := ^$(CURDIR)/(platform|modules|game|png|host|host/files|host/replay|host/sdl|host/libretro)/[^/]*
 # run-clang-tidy prints every command line and clang's count of the warnings it kept quiet.
 LINT_TERSE := awk '!/^clang-tidy-14 / && !/[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$$/'
 CPPCHECK   := cppcheck --std=c++20 --language=c++ --platform=unix64 -I. \

@@ -29,6 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::WriteFile(file, {data, size});
   std::string fileError;
   const auto loaded = host::LoadReplay(file, fileError);
+  // A file that starts with gzip's magic bytes is read as gzip, the text as it is: they agree on
+  // nothing, and the file reader only has to end well.
+  if (text.starts_with("\x1f\x8b")) return 0;
   if (replay.has_value() != loaded.has_value() ||
       (!replay && fileError != file.string() + ": " + error)) {
     fuzz::Fail("the file reader and the text parser disagree");

@@ -10,8 +10,9 @@ cd "$(dirname "$0")/.."
 seconds=${1:?usage: fuzz/run.sh SECONDS [TARGET...]}
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(picture driver font replay)
+[ ${#targets[@]} -gt 0 ] || targets=(picture driver font replay session)
 build=${FUZZ_BUILD:-build-fuzz}
+data_build=${BUILD:-build}
 
 compiler=${CXX:-}
 if [ -z "$compiler" ]; then
@@ -20,7 +21,11 @@ if [ -z "$compiler" ]; then
   done
 fi
 [ -n "$compiler" ] || { echo "fuzz/run.sh: clang++ not found (Debian: clang, libclang-rt-14-dev)"; exit 1; }
-cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The session target plays the game on its data files, which a native build makes.
+cmake -S . -B "$data_build" >/dev/null
+cmake --build "$data_build" -j "$(nproc 2>/dev/null || echo 2)" --target splitshot_data >/dev/null
+cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DSPLITSHOT_DATA_DIR="$(realpath "$data_build")/data" >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 
 # The targets write the files they test: a memory-backed folder keeps that fast.
@@ -29,7 +34,7 @@ if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDI
 max_len() {
   case $1 in
     driver) echo 1024 ;;
-    replay) echo 16384 ;;
+    replay | session) echo 16384 ;;
     *) echo 8192 ;;
   esac
 }
@@ -40,11 +45,12 @@ for t in "${targets[@]}"; do
   mkdir -p "$build/corpus/$t" "$build/artifacts/$t"
   extra=()
   [ -f "fuzz/$t.dict" ] && extra+=("-dict=fuzz/$t.dict")
+  [ "$t" = session ] && extra+=("-dict=fuzz/replay.dict")
   # A unit that takes 25 s is reported as a hang; every file the program reads is handled in a
   # fraction of that, even on a slow machine.
   "$build/${t}_fuzzer" -max_total_time="$seconds" -max_len="$(max_len "$t")" -timeout=25 \
     -print_final_stats=1 -artifact_prefix="$build/artifacts/$t/" "${extra[@]}" \
-    "$build/corpus/$t" "fuzz/corpus/$t" >"$build/$t.log" 2>&1 &
+    "$build/corpus/$t" "fuzz/corpus/${t/session/replay}" >"$build/$t.log" 2>&1 &
   pids+=($!)
 done
 

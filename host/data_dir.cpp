@@ -23,7 +23,8 @@ std::optional<fs::path> FindDataDir(const std::optional<fs::path>& dirOption,
   std::error_code ec;
   if (dirOption) {
     if (!fs::is_directory(*dirOption, ec)) {
-      error = "--dir " + dirOption->string() + ": no such folder";
+      error = "--dir " + dirOption->string() +
+              (fs::exists(*dirOption, ec) ? ": is not a folder" : ": no such folder");
       return std::nullopt;
     }
     return *dirOption;

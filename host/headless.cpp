@@ -2,42 +2,14 @@
 
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 
 #include "host/session.h"
+#include "host/stop_signals.h"
 
 namespace host {
 
 namespace {
-
-volatile std::sig_atomic_t stopSignal = 0;
-
-void OnSignal(int signal) {
-  stopSignal = signal;
-}
-
-// Catches SIGINT and SIGTERM for its lifetime, so that a stopped run still ends its recording.
-class SignalScope {
- public:
-  SignalScope() {
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &oldInt_);
-    sigaction(SIGTERM, &action, &oldTerm_);
-  }
-  ~SignalScope() {
-    sigaction(SIGINT, &oldInt_, nullptr);
-    sigaction(SIGTERM, &oldTerm_, nullptr);
-  }
-  SignalScope(const SignalScope&) = delete;
-  SignalScope& operator=(const SignalScope&) = delete;
-
- private:
-  struct sigaction oldInt_ {};
-  struct sigaction oldTerm_ {};
-};
 
 // The one line the program can ever read (at game over), from standard input when that is a
 // file or a pipe, read when the program reads it. A terminal is not read: the game-over wait
@@ -59,9 +31,8 @@ int RunHeadless(const Options& options) {
   backend.liveInput = false;
   backend.lineInput = pc::MachineConfig::LineInput::Host;
   backend.readLine = ReadStandardInputLine;
-  stopSignal = 0;
-  backend.stopSignal = &stopSignal;
-  SignalScope signals;
+  const StopSignals signals;
+  backend.stopSignal = StopSignals::caught();
   return RunSession(options, backend);
 }
 

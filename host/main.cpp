@@ -1,17 +1,63 @@
 // splitshot: the game in a window, or headless for tests and replays.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/data_dir.h"
 #include "host/headless.h"
 #include "host/options.h"
-#if defined(SPLITSHOT_HAVE_SDL) && __has_include("host/sdl/window.h")
-#include "host/sdl/window.h"
-#define SPLITSHOT_WINDOW 1
+
+namespace {
+
+// A descriptor 0 to 2 that was closed when the program started would be the next file opened
+// (a recording would receive the console's lines and the messages): /dev/null takes its place.
+void OpenClosedStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
+#ifdef SPLITSHOT_HAVE_SDL
+// The window backend is a module of its own, loaded only when a window is asked for, so that a
+// headless run never loads SDL and the libraries it brings. It lies beside the program in the
+// build tree, in ../lib/games/splitshot once installed; it is kept loaded until the process ends.
+int RunWindowed(const host::Options& options) {
+  constexpr const char* kModule = "splitshot_window.so";
+  const std::filesystem::path dir = host::ExecutablePath().parent_path();
+  std::string why = "not found beside the program or in ../lib/games/splitshot";
+  for (const std::filesystem::path& module :
+       {dir / kModule, (dir / ".." / "lib" / "games" / "splitshot" / kModule).lexically_normal()}) {
+    std::error_code ec;
+    if (!std::filesystem::exists(module, ec)) continue;
+    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* entry = handle ? dlsym(handle, "splitshot_run_windowed") : nullptr;
+    if (entry) return reinterpret_cast<int (*)(const host::Options&)>(entry)(options);
+    why = dlerror();
+  }
+  std::fprintf(stderr,
+               "splitshot: the window backend %s cannot be loaded: %s; --headless runs without "
+               "it\n",
+               kModule, why.c_str());
+  return 1;
+}
 #endif
 
+}  // namespace
+
 int main(int argc, char** argv) {
+  OpenClosedStandardStreams();
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   std::string error;
   const auto options = host::ParseOptions(args, error);
@@ -24,8 +70,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options->headless) return host::RunHeadless(*options);
-#ifdef SPLITSHOT_WINDOW
-  return host::RunWindowed(*options);
+#ifdef SPLITSHOT_HAVE_SDL
+  return RunWindowed(*options);
 #else
   std::fprintf(stderr,
                "splitshot: this build has no window (it was built without SDL2); "

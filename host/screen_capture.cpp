@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "host/files/output_file.h"
 #include "png/indexed_png.h"
 
 namespace host {
@@ -21,8 +22,8 @@ namespace host {
 // program leaves the graphics mode, or ends without leaving it: what stays on the monitor while
 // the program waits for its last key or line.
 
-ScreenCapture::ScreenCapture(std::vector<ScreenAt> screens)
-    : screens_(std::move(screens)), written_(screens_.size(), false) {}
+ScreenCapture::ScreenCapture(std::vector<ScreenAt> screens, OutputFailures* failures)
+    : screens_(std::move(screens)), failures_(failures), written_(screens_.size(), false) {}
 
 void ScreenCapture::retrace(std::int64_t, const pc::Monitor& monitor) {
   if (!wanted_) return;
@@ -64,16 +65,22 @@ void ScreenCapture::write(std::int64_t frame, const std::uint8_t* pixels,
   for (std::size_t i = 0; i < screens_.size(); ++i) {
     if (screens_[i].frame != frame || written_[i]) continue;
     written_[i] = true;
-    std::string error;
-    if (!png::WriteIndexedPng(screens_[i].file, 320, 200, {pixels, 64000}, palette, 1, 1, &error)) {
-      failures_.push_back("--screen-at " + std::to_string(frame) + ": " + error);
+    std::vector<std::uint8_t> bytes;
+    png::EncodeIndexedPng(320, 200, {pixels, 64000}, palette, 1, 1, bytes);
+    // Beside its place until it is whole, so that no half-written picture is left.
+    OutputFile out;
+    if (!out.open(screens_[i].file) ||
+        !out.write({reinterpret_cast<const char*>(bytes.data()), bytes.size()}) || !out.close() ||
+        !out.place()) {
+      out.remove();
+      failed_ = true;
+      if (failures_) failures_->add("--screen-at " + std::to_string(frame) + ": " + out.error());
     }
   }
 }
 
 bool ScreenCapture::report() const {
-  for (const std::string& f : failures_) std::fprintf(stderr, "splitshot: %s\n", f.c_str());
-  bool ok = failures_.empty();
+  bool ok = !failed_;
   for (std::size_t i = 0; i < screens_.size(); ++i) {
     if (written_[i]) continue;
     ok = false;

@@ -14,7 +14,8 @@ namespace host {
 
 class ScreenCapture final : public pc::HostSeam, public FrameListener {
  public:
-  explicit ScreenCapture(std::vector<ScreenAt> screens);
+  // A file that cannot be written is told to `failures` (the run then stops).
+  ScreenCapture(std::vector<ScreenAt> screens, OutputFailures* failures);
 
   void retrace(std::int64_t index, const pc::Monitor& monitor) override;
   void frameBegan(std::int64_t frame) override;
@@ -23,15 +24,16 @@ class ScreenCapture final : public pc::HostSeam, public FrameListener {
   // The program has ended: a frame it cut short is shown as the window stands now.
   void programEnded(const pc::Vga& vga);
 
-  // Says on standard error which screens were not written (their frame never came, or the file
-  // could not be written); returns false if there were any.
+  // Says on standard error which screens were not written because their frame never came;
+  // returns false if there were any, or any file could not be written.
   bool report() const;
 
  private:
   void write(std::int64_t frame, const std::uint8_t* pixels, const pc::RgbPalette& palette);
 
   std::vector<ScreenAt> screens_;
-  std::vector<std::string> failures_;
+  OutputFailures* failures_;
+  bool failed_ = false;
   std::vector<bool> written_;
   bool wanted_ = false;
   std::int64_t pending_ = 0;  // a cut-short frame whose screen waits for the program's end

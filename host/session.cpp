@@ -1,6 +1,7 @@
 #include "host/session.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -9,7 +10,9 @@
 #include "game/program.h"
 #include "host/data_dir.h"
 #include "host/fanout_seam.h"
-#include "host/replay/replay_file.h"
+#include "host/files/file_errors.h"
+#include "host/files/file_identity.h"
+#include "host/replay/replay_reader.h"
 #include "host/replay/replay_writer.h"
 #include "host/replay/run_monitor.h"
 #include "host/screen_capture.h"
@@ -38,6 +41,40 @@ std::int64_t HostTimeOfDay() {
          std::clamp<std::int64_t>(hundredths, 0, 99);
 }
 
+namespace {
+
+// Every file the run will write, named as its option, for the checks before any is opened.
+std::vector<NamedFile> Outputs(const Options& options) {
+  std::vector<NamedFile> outputs;
+  if (options.record) outputs.push_back({"--record " + options.record->string(), *options.record});
+  if (options.trace) outputs.push_back({"--trace " + options.trace->string(), *options.trace});
+  if (options.wav) outputs.push_back({"--wav " + options.wav->string(), *options.wav});
+  for (const ScreenAt& s : options.screens) {
+    outputs.push_back({"--screen-at " + std::to_string(s.frame) + ":" + s.file.string(), s.file});
+  }
+  return outputs;
+}
+
+// A message of the replay reader: one about a line names the file first.
+std::string ReplayMessage(const std::filesystem::path& file, const std::string& message) {
+  return message.starts_with("line ") ? file.string() + ": " + message : message;
+}
+
+// The folder an output goes to must be there to be written in.
+std::optional<std::string> CheckFolders(const std::vector<NamedFile>& outputs) {
+  namespace fs = std::filesystem;
+  for (const NamedFile& out : outputs) {
+    std::error_code ec;
+    const fs::path folder = fs::absolute(out.path, ec).parent_path();
+    if (fs::is_directory(out.path, ec))
+      return "cannot write " + out.path.string() + ": it is a folder";
+    if (!fs::is_directory(folder, ec)) return CannotOpenText("cannot write", out.path, ENOENT);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* programEnd) {
   std::string error;
   const auto dir = FindDataDir(options.dir, ExecutablePath(), error);
@@ -46,20 +83,34 @@ int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* p
     return 2;
   }
 
-  // The whole replay is read and checked before the program starts.
-  std::optional<Replay> replay;
+  // The replay's header is read now, its lines as the run reaches them.
+  std::unique_ptr<ReplayReader> replay;
   if (options.replay) {
-    replay = LoadReplay(*options.replay, error);
-    if (!replay) {
-      Say(error);
+    replay = std::make_unique<ReplayReader>(*options.replay);
+    if (replay->failed()) {
+      Say(ReplayMessage(*options.replay, replay->error()));
       return 2;
     }
   }
 
+  // Every output is checked before any is opened, and opened beside its place before any takes
+  // it: a run that cannot start leaves every file as it was.
+  const std::vector<NamedFile> outputs = Outputs(options);
+  std::vector<NamedFile> inputs;
+  if (options.replay) inputs.push_back({"--replay " + options.replay->string(), *options.replay});
+  if (auto refused = CheckOutputs(inputs, *dir, outputs)) {
+    Say(*refused);
+    return 2;
+  }
+  if (auto refused = CheckFolders(outputs)) {
+    Say(*refused);
+    return 2;
+  }
+
   std::unique_ptr<ReplayWriter> writer;
   if (const auto& path = options.record ? options.record : options.trace) {
-    writer = std::make_unique<ReplayWriter>(*path);
-    if (!writer->ok()) {
+    writer = std::make_unique<ReplayWriter>();
+    if (!writer->open(*path)) {
       Say(writer->error());
       return 2;
     }
@@ -69,12 +120,17 @@ int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* p
   if (options.wav) {
     wav = std::make_unique<WavRecorder>(AmplitudeForVolume(options.volume));
     if (!wav->open(*options.wav, &error)) {
-      Say("--wav " + options.wav->string() + ": " + error);
+      Say(error);
       return 2;
     }
   }
+  if ((writer && !writer->place()) || (wav && !wav->place())) {
+    Say(writer && writer->failed() ? writer->error() : wav->error());
+    return 2;
+  }
 
-  ScreenCapture screens(options.screens);
+  OutputFailures failures;
+  ScreenCapture screens(options.screens, &failures);
   FanoutSeam seam;
   seam.add(backend.seam);
   if (!options.screens.empty()) seam.add(&screens);
@@ -89,17 +145,18 @@ int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* p
                                                    : pc::MachineConfig::LineInput::Host);
   config.readLine = backend.readLine;
   config.liveInput = backend.liveInput;
-  config.continueWaits = replay.has_value();
+  config.continueWaits = replay != nullptr;
   config.continueAfter = backend.playedBackHold;
   config.echoConsole = backend.echoConsole;
-  config.seed = options.seed ? options.seed : replay ? replay->header.seed : std::nullopt;
+  config.seed = options.seed ? options.seed : replay ? replay->header().seed : std::nullopt;
 
   MonitorConfig watch;
-  watch.replay = replay ? &*replay : nullptr;
+  watch.replay = replay.get();
   watch.check = !options.noCheck;
   watch.writer = writer.get();
   watch.player = backend.player;
   watch.listener = options.screens.empty() ? nullptr : &screens;
+  watch.outputs = &failures;
   watch.frameLimit = options.frames;
   watch.stopSignal = backend.stopSignal;
   watch.onEnding = backend.onEnding;
@@ -123,13 +180,21 @@ int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* p
     if (programEnd) *programEnd = end;
     exitCode = monitor.finish(end);
     screens.programEnded(machine.vga());
-    if (wav && !wav->finish(machine.now(), &error)) Say("--wav: " + error);
+    if (wav && !wav->finish(machine.now(), &error)) failures.add(error);
   }
+  if (writer && !writer->finish() && exitCode != 3) exitCode = 2;
 
+  if (replay && !replay->warning().empty()) Say(ReplayMessage(*options.replay, replay->warning()));
+  if (replay && replay->failed()) Say(ReplayMessage(*options.replay, replay->error()));
   if (!monitor.difference().empty()) {
     Say(options.replay->string() + ": " + monitor.difference());
   }
-  if (!options.screens.empty()) screens.report();
+  if (writer && writer->failed()) Say(writer->error());
+  if (failures.any()) {
+    Say(failures.first());
+    if (exitCode != 3) exitCode = 2;
+  }
+  if (!options.screens.empty() && !screens.report() && exitCode == 0) exitCode = 2;
   return exitCode;
 }
 

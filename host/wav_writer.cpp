@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 #include <vector>
@@ -40,47 +41,78 @@ void SetError(std::string* error, const std::string& what) {
 
 }  // namespace
 
+// The largest sound a WAV file's 32-bit sizes can describe, in samples.
+constexpr std::uint32_t kMostSamples = (0xFFFFFFFFU - 36) / 2;
+// Samples are written in pieces of this many bytes.
+constexpr std::size_t kWriteAt = 64 * 1024;
+
 WavWriter::~WavWriter() {
   close();
 }
 
 bool WavWriter::open(const std::filesystem::path& file, int sampleRate, std::string* error) {
   close();
-  file_ = std::fopen(file.c_str(), "wb");
-  if (!file_) {
-    const int code = errno;  // before the message is built, which may change it
-    SetError(error, file.string() + ": " + std::generic_category().message(code));
+  if (!file_.open(file)) {
+    SetError(error, file_.error());
     return false;
   }
-  samples_ = 0;
-  failed_ = false;
-  const auto header = Header(sampleRate, 0);
-  failed_ = std::fwrite(header.data(), 1, header.size(), file_) != header.size();
+  samples_ = samplesAtHeader_ = 0;
+  full_ = false;
   sampleRate_ = sampleRate;
-  return !failed_;
+  const auto header = Header(sampleRate, 0);
+  if (!file_.write({reinterpret_cast<const char*>(header.data()), header.size()})) {
+    SetError(error, file_.error());
+    file_.remove();
+    return false;
+  }
+  return true;
+}
+
+bool WavWriter::writeHeader() {
+  samplesAtHeader_ = samples_;
+  if (!file_.seekable()) return true;  // a pipe: the sizes stay as they were first written
+  const auto header = Header(sampleRate_, samples_);
+  return file_.writeAt(0, {reinterpret_cast<const char*>(header.data()), header.size()});
+}
+
+bool WavWriter::writeBuffered() {
+  const bool ok = file_.write(bytes_);
+  bytes_.clear();
+  if (ok && samples_ - samplesAtHeader_ >= static_cast<std::uint32_t>(sampleRate_)) {
+    return writeHeader();
+  }
+  return ok;
 }
 
 void WavWriter::write(std::span<const std::int16_t> samples) {
-  if (!file_ || failed_) return;
-  std::vector<std::uint8_t> bytes(samples.size() * 2);
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    PutLe(&bytes[2 * i], static_cast<std::uint16_t>(samples[i]), 2);
+  if (!file_.isOpen() || file_.failed() || full_) return;
+  std::size_t n = samples.size();
+  if (n > kMostSamples - samples_) {
+    n = kMostSamples - samples_;
+    full_ = true;
+    std::fprintf(stderr, "splitshot: --wav %s: the sound stops at 4 GiB, all a WAV file holds\n",
+                 file_.target().c_str());
   }
-  failed_ = std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size();
-  samples_ += static_cast<std::uint32_t>(samples.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint8_t le[2];
+    PutLe(le, static_cast<std::uint16_t>(samples[i]), 2);
+    bytes_.append(reinterpret_cast<const char*>(le), 2);
+  }
+  samples_ += static_cast<std::uint32_t>(n);
+  if (bytes_.size() >= kWriteAt ||
+      samples_ - samplesAtHeader_ >= static_cast<std::uint32_t>(sampleRate_)) {
+    writeBuffered();
+  }
 }
 
 bool WavWriter::close(std::string* error) {
-  if (!file_) return true;
-  const auto header = Header(sampleRate_, samples_);
-  if (!failed_) {
-    failed_ = std::fseek(file_, 0, SEEK_SET) != 0 ||
-              std::fwrite(header.data(), 1, header.size(), file_) != header.size();
+  if (!file_.isOpen()) return true;
+  const bool ok = writeBuffered() && writeHeader() && file_.close() && file_.place();
+  if (!ok) {
+    SetError(error, file_.error());
+    file_.remove();
   }
-  failed_ = std::fclose(file_) != 0 || failed_;
-  file_ = nullptr;
-  if (failed_) SetError(error, "the WAV file could not be written");
-  return !failed_;
+  return ok;
 }
 
 WavRecorder::WavRecorder(double amplitude, int sampleRate) : synth_(sampleRate, amplitude) {}

@@ -3,17 +3,20 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <span>
 #include <string>
 
+#include "host/files/output_file.h"
 #include "host/speaker_synth.h"
 #include "platform/machine.h"
 
 namespace host {
 
-// Writes samples as they come; the header's sizes are filled in by close().
+// Writes samples as they come, under a temporary name until place() (see OutputFile). The
+// header's sizes are kept true while the file grows (rewritten every second of sound), so that
+// a run that is killed leaves a WAV file of what it played. A WAV file holds at most 4 GiB: the
+// sound stops there, with a message. A file that could not be written whole is removed.
 class WavWriter {
  public:
   WavWriter() = default;
@@ -22,16 +25,25 @@ class WavWriter {
   ~WavWriter();
 
   bool open(const std::filesystem::path& file, int sampleRate, std::string* error = nullptr);
-  bool isOpen() const { return file_ != nullptr; }
+  bool place() { return file_.place(); }
+  bool isOpen() const { return file_.isOpen(); }
+  bool failed() const { return file_.failed(); }
+  const std::string& error() const { return file_.error(); }
   void write(std::span<const std::int16_t> samples);
-  // Completes the header and closes the file; false if anything could not be written.
+  // Completes the header and closes the file; false (and the file removed) if anything could
+  // not be written.
   bool close(std::string* error = nullptr);
 
  private:
-  std::FILE* file_ = nullptr;
+  bool writeBuffered();
+  bool writeHeader();
+
+  OutputFile file_;
   int sampleRate_ = 0;
   std::uint32_t samples_ = 0;
-  bool failed_ = false;
+  std::uint32_t samplesAtHeader_ = 0;
+  bool full_ = false;
+  std::string bytes_;
 };
 
 // The speaker of one run into a WAV file. As a seam it hears the machine's tone changes; any
@@ -42,6 +54,9 @@ class WavRecorder : public pc::HostSeam {
                        int sampleRate = SpeakerSynth::kDefaultSampleRate);
 
   bool open(const std::filesystem::path& file, std::string* error = nullptr);
+  bool place() { return writer_.place(); }
+  bool failed() const { return writer_.failed(); }
+  const std::string& error() const { return writer_.error(); }
   void speaker(pc::Nanos time, std::uint16_t hz) override;
   // Writes the sound up to machine time `end` and closes the file.
   bool finish(pc::Nanos end, std::string* error = nullptr);

@@ -88,5 +88,24 @@ TEST_F(WavTest, UnwritablePlaceIsReported) {
   EXPECT_NE(error.find("folder.wav"), std::string::npos);
 }
 
+// A WAV file that is still being written (a run killed now leaves it so) already says how much
+// sound it holds, up to its last second.
+TEST_F(WavTest, TheHeaderIsKeptTrueWhileTheFileGrows) {
+  WavWriter writer;
+  ASSERT_TRUE(writer.open(file_, 8000));
+  ASSERT_TRUE(writer.place());
+  const std::vector<std::int16_t> second(8000, 1000);
+  const std::vector<std::int16_t> half(4000, -1000);
+  for (int i = 0; i < 2; ++i) writer.write(second);
+  writer.write(half);
+  const auto b = ReadAll(file_);
+  // Two seconds are written and told; the half second after them waits for the next.
+  ASSERT_EQ(b.size(), 44u + 2 * 2 * 8000);
+  EXPECT_EQ(Le(b, 40, 4), 2u * 2 * 8000);
+  EXPECT_EQ(Le(b, 4, 4), 36u + 2 * 2 * 8000);
+  ASSERT_TRUE(writer.close());
+  EXPECT_EQ(Le(ReadAll(file_), 40, 4), 5u * 2 * 4000);
+}
+
 }  // namespace
 }  // namespace host

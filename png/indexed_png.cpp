@@ -39,9 +39,9 @@ bool Fail(std::string* error, std::string message) {
 
 }  // namespace
 
-bool WriteIndexedPng(const std::filesystem::path& file, int width, int height,
-                     std::span<const std::uint8_t> pixels, const RgbPalette& rgb, int scaleX,
-                     int scaleY, std::string* error, std::optional<std::uint8_t> transparent) {
+bool EncodeIndexedPng(int width, int height, std::span<const std::uint8_t> pixels,
+                      const RgbPalette& rgb, int scaleX, int scaleY, std::vector<std::uint8_t>& png,
+                      std::string* error, std::optional<std::uint8_t> transparent) {
   if (width < 1 || height < 1) return Fail(error, "the image has no pixels");
   if (scaleX < 1 || scaleY < 1) return Fail(error, "the scale must be 1 or more");
   if (pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
@@ -86,7 +86,7 @@ bool WriteIndexedPng(const std::filesystem::path& file, int width, int height,
   std::vector<std::uint8_t> plte;
   for (const Rgb& c : rgb) plte.insert(plte.end(), c.begin(), c.end());
 
-  std::vector<std::uint8_t> png(std::begin(kSignature), std::end(kSignature));
+  png.assign(std::begin(kSignature), std::end(kSignature));
   PutChunk(png, "IHDR", ihdr);
   PutChunk(png, "PLTE", plte);
   if (transparent) {
@@ -97,7 +97,16 @@ bool WriteIndexedPng(const std::filesystem::path& file, int width, int height,
   }
   PutChunk(png, "IDAT", packed);
   PutChunk(png, "IEND", {});
+  return true;
+}
 
+bool WriteIndexedPng(const std::filesystem::path& file, int width, int height,
+                     std::span<const std::uint8_t> pixels, const RgbPalette& rgb, int scaleX,
+                     int scaleY, std::string* error, std::optional<std::uint8_t> transparent) {
+  std::vector<std::uint8_t> png;
+  if (!EncodeIndexedPng(width, height, pixels, rgb, scaleX, scaleY, png, error, transparent)) {
+    return false;
+  }
   // C stdio rather than streams: the web page's download is smaller without them.
   std::FILE* out = std::fopen(file.c_str(), "wb");
   if (!out) return Fail(error, "cannot open " + file.string() + " for writing");

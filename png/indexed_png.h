@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace png {
 
@@ -23,5 +24,11 @@ bool WriteIndexedPng(const std::filesystem::path& file, int width, int height,
                      std::span<const std::uint8_t> pixels, const RgbPalette& rgb, int scaleX = 1,
                      int scaleY = 1, std::string* error = nullptr,
                      std::optional<std::uint8_t> transparent = std::nullopt);
+
+// The same file's bytes, for a writer of its own.
+bool EncodeIndexedPng(int width, int height, std::span<const std::uint8_t> pixels,
+                      const RgbPalette& rgb, int scaleX, int scaleY, std::vector<std::uint8_t>& png,
+                      std::string* error = nullptr,
+                      std::optional<std::uint8_t> transparent = std::nullopt);
 
 }  // namespace png

@@ -41,7 +41,8 @@ class CommandLineTest : public ::testing::Test {
   Outcome run(const std::string& program, const std::string& args) const {
     const std::string command = program + " " + args + " </dev/null >" + (dir_ / "out").string() +
                                 " 2>" + (dir_ / "err").string();
-    const int status = std::system(command.c_str());
+    // The shell, for its redirections: the command is made of the test's own paths.
+    const int status = std::system(command.c_str());  // NOLINT(cert-env33-c)
     Outcome o;
     o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     o.out = ReadFile(dir_ / "out");
@@ -84,9 +85,9 @@ TEST_F(CommandLineTest, ExitCodesAndMessages) {
       {"--headless --replay " + (dir_ / "wrong.jsonl").string(), 3,
        "wrong.jsonl: frame 2: lives: recorded 1, produced 5"},
       {"--headless --record " + (dir_ / "no/such/folder/r.jsonl").string(), 2, "cannot write"},
-      // Said once; the run goes on without its recording.
-      {"--headless --frames 50 --record /dev/full", 0,
-       "splitshot: writing /dev/full failed: No space left on device"},
+      // A write that fails ends the run, said once.
+      {"--headless --frames 50 --record /dev/full", 2,
+       "splitshot: cannot write /dev/full: No space left on device"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -141,15 +142,28 @@ TEST_F(CommandLineTest, WritesTheSpeakerToAWavFile) {
   EXPECT_NE(bytes.find_first_not_of('\0', 44), std::string::npos);
 }
 
+// A headless run loads no window library: the window backend is a module the program loads only
+// for a window. The dynamic linker lists every library it loads.
+TEST_F(CommandLineTest, AHeadlessRunLoadsNoWindowLibrary) {
+  const Outcome o = run("env LD_DEBUG=libs " SPLITSHOT_PROGRAM, "--headless --frames 10");
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+  ASSERT_NE(o.err.find("calling init: "), std::string::npos) << "no list of libraries: " << o.err;
+  for (const char* library : {"libSDL2", "libX11", "splitshot_window"}) {
+    EXPECT_EQ(o.err.find(library), std::string::npos) << library << " was loaded";
+  }
+}
+
 // `cmake --install` puts the program under games/ and its data under share/games/splitshot, and
 // the installed program finds the data on its own.
 TEST_F(CommandLineTest, TheInstalledProgramFindsItsData) {
   const fs::path prefix = dir_ / "prefix";
   const std::string install = "cmake --install " + std::string(SPLITSHOT_BUILD_DIR) + " --prefix " +
                               prefix.string() + " >/dev/null";
-  ASSERT_EQ(std::system(install.c_str()), 0);
+  ASSERT_EQ(std::system(install.c_str()), 0);  // NOLINT(cert-env33-c): the build's own cmake
   ASSERT_TRUE(fs::exists(prefix / "games" / "splitshot"));
   ASSERT_TRUE(fs::exists(prefix / "share" / "games" / "splitshot" / "SVGA256.BGI"));
+  // The window backend, where the installed program looks for it.
+  EXPECT_TRUE(fs::exists(prefix / "lib" / "games" / "splitshot" / "splitshot_window.so"));
   const Outcome o = run((prefix / "games" / "splitshot").string(), "--headless --frames 10");
   EXPECT_EQ(o.exitCode, 0) << o.err;
   // Without it, it says where it looked.

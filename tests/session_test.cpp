@@ -3,13 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <sstream>
 
+#include "host/replay/line_reader.h"
 #include "host/replay/replay_file.h"
+#include "host/stop_signals.h"
 #include "tests/png_reader.h"
 #include "tests/same_lines.h"
 #include "tests/support/auto_player.h"
@@ -87,7 +90,7 @@ class SessionTest : public ::testing::Test {
     o.seed.reset();
     o.timeOfDay = 1;  // what the file holds must not depend on it
     o.replay = replay;
-    o.trace = trace;
+    o.trace = std::move(trace);
     return run(o);
   }
 
@@ -197,30 +200,48 @@ TEST_F(SessionTest, WithoutCheckingTheTraceHoldsWhatTheRunProduced) {
   EXPECT_TRUE(tests::SameLines(ReadFile(file("trace.jsonl")), ReadFile(recording)));
 }
 
-TEST_F(SessionTest, AMalformedReplayIsRefusedBeforeTheGameStarts) {
+// A replay is read as the run goes: a bad header is refused before the game starts, a bad line
+// ends the run when the run reaches it, with exit code 2, and the trace keeps the frames before.
+TEST_F(SessionTest, AnInvalidLineEndsTheRunWhenItIsReached) {
   const std::string header = "{\"splitshot\":\"replay\",\"version\":1}\n";
   struct Bad {
     std::string text;
     std::string message;
+    int framesBefore;  // in the trace; -1: the run does not start
   };
   const Bad files[] = {
-      {"not json\n", "bad.jsonl: line 1: expected a JSON object"},
-      {header + "{\"frame\":2}\n{\"frame\":2}\n", "bad.jsonl: line 3: frame 2 is repeated"},
-      {header + "{\"frame\":5}\n{\"frame\":4}\n", "bad.jsonl: line 3: frame 4 comes after frame 5"},
+      {"not json\n", "bad.jsonl: line 1: expected a JSON object", -1},
+      {"{\"splitshot\":\"replay\",\"version\":9}\n", "bad.jsonl: line 1: unsupported \"version\"",
+       -1},
+      {"", "bad.jsonl: line 1: empty file", -1},
+      {header + "{\"frame\":2}\n{\"frame\":2}\n", "bad.jsonl: line 3: frame 2 is repeated", 2},
+      {header + "{\"frame\":5}\n{\"frame\":4}\n", "bad.jsonl: line 3: frame 4 comes after frame 5",
+       5},
       {header + "{\"frame\":1,\"state\":{\"stepSize\":\"7DCDCCCCCC4\"}}\n",
-       "bad.jsonl: line 2: stepSize: expected a Real as 12 hex digits"},
-      {header + "{\"frame\":1,\"clock\":[\"nothex!!\"]}\n", "bad.jsonl: line 2: \"clock\""},
-      {header + "{\"frame\":1,\"space\":\"yes\"}\n",
-       "bad.jsonl: line 2: \"space\" must be true or false"},
-      {"{\"splitshot\":\"replay\",\"version\":9}\n", "bad.jsonl: line 1: unsupported \"version\""},
+       "bad.jsonl: line 2: stepSize: expected a Real as 12 hex digits", 0},
+      {header + "{\"frame\":1,\"clock\":[\"nothex!!\"]}\n", "bad.jsonl: line 2: \"clock\"", 0},
+      {header + "{\"frame\":3}\n{\"frame\":7,\"space\":\"yes\"}\n",
+       "bad.jsonl: line 3: \"space\" must be true or false", 3},
+      {header + "{\"frame\":2}\n" + std::string(LineReader::kLongestLine + 1, ' ') + "\n",
+       "bad.jsonl: line 3: longer than 1 MiB", 2},
   };
   for (const Bad& b : files) {
-    SCOPED_TRACE(b.text);
+    SCOPED_TRACE(b.text.substr(0, 200));
     WriteFile(file("bad.jsonl"), b.text);
     fs::remove(file("trace.jsonl"));
     EXPECT_EQ(playBack(file("bad.jsonl"), file("trace.jsonl")), 2);
     EXPECT_NE(said_.find(b.message), std::string::npos) << said_;
-    EXPECT_FALSE(fs::exists(file("trace.jsonl"))) << "the run started";
+    if (b.framesBefore < 0) {
+      EXPECT_FALSE(fs::exists(file("trace.jsonl"))) << "the run started";
+      continue;
+    }
+    std::string error;
+    const auto trace = LoadReplay(file("trace.jsonl"), error);
+    ASSERT_TRUE(trace) << error;
+    EXPECT_EQ(trace->frames.size(), static_cast<std::size_t>(b.framesBefore));
+    ASSERT_TRUE(trace->end);
+    EXPECT_EQ(trace->end->kind, EndKind::Stopped);
+    EXPECT_EQ(trace->end->exit, 2);
   }
   EXPECT_EQ(playBack(file("missing.jsonl")), 2);
   EXPECT_NE(said_.find("cannot read"), std::string::npos) << said_;
@@ -255,6 +276,118 @@ TEST_F(SessionTest, AHandWrittenScriptPlaysOnlyWhatItHolds) {
   EXPECT_EQ(playBack(file("script.jsonl")), 3);
   EXPECT_NE(said_.find("frame 41: harpoonActive: recorded false, produced true"), std::string::npos)
       << said_;
+}
+
+// A recording cut at any byte of its last two lines (a kill, a full disk) is a replay of its
+// whole frames, and a cut line is passed over with a warning that names it. Every cut is read;
+// a play-back of the whole program takes a few milliseconds, so every byte of the end line and
+// every 37th of the last frame's line are played back.
+TEST_F(SessionTest, ARecordingCutAnywhereInItsLastTwoLinesPlaysBack) {
+  const std::string whole = ReadFile(recordGame(12));
+  const std::size_t endLine = whole.rfind('\n', whole.size() - 2) + 1;
+  const std::size_t lastFrame = whole.rfind('\n', endLine - 2) + 1;
+  for (std::size_t cut = lastFrame; cut < whole.size(); ++cut) {
+    const std::string text = whole.substr(0, cut);
+    // Whole lines: the cut is at a line end, or only the line end itself is missing.
+    const bool lineCut = whole[cut - 1] != '\n' && cut != endLine - 1 && cut != whole.size() - 1;
+    std::string error;
+    const auto replay = ParseReplay(text, error);
+    ASSERT_TRUE(replay) << "cut at byte " << cut << ": " << error;
+    ASSERT_EQ(replay->frames.size(), cut < endLine - 1 ? 11u : 12u) << "cut at byte " << cut;
+    ASSERT_EQ(!replay->warning.empty(), lineCut) << "cut at byte " << cut;
+    if (cut < endLine && (cut - lastFrame) % 37 != 0 && cut != endLine - 1) continue;
+    WriteFile(file("cut.jsonl"), text);
+    ASSERT_EQ(playBack(file("cut.jsonl")), 0) << "cut at byte " << cut << ": " << said_;
+    ASSERT_EQ(said_.find("cut.jsonl: line ") != std::string::npos, lineCut)
+        << "cut at byte " << cut << ": " << said_;
+  }
+}
+
+// Sends the process a signal when the game reads frame 10's key.
+class SignalAtFrame10 final : public InputSource {
+ public:
+  explicit SignalAtFrame10(int signal) : signal_(signal) {}
+  void key(std::int64_t frame, std::uint8_t&) override {
+    if (frame == 10) {
+      ASSERT_EQ(std::raise(signal_), 0);
+    }
+  }
+
+ private:
+  int signal_;
+};
+
+// A signal stops the run before its next frame with 128 + its number, the recording ended.
+TEST_F(SessionTest, ASignalStopsTheRunWithItsExitCode) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    SCOPED_TRACE(signal);
+    const StopSignals signals;
+    SignalAtFrame10 sender(signal);
+    Options o = Headless();
+    o.record = file("signalled.jsonl");
+    Backend b;
+    b.echoConsole = false;
+    b.player = &sender;
+    b.stopSignal = StopSignals::caught();
+    EXPECT_EQ(RunSession(o, b), 128 + signal);
+    std::string error;
+    const auto recorded = LoadReplay(*o.record, error);
+    ASSERT_TRUE(recorded) << error;
+    EXPECT_EQ(recorded->frames.size(), 10u);
+    EXPECT_EQ(recorded->end, (EndLine{EndKind::Stopped, std::nullopt, 128 + signal}));
+  }
+}
+
+// Asks the machine to stop once its time passes `at`, as a window closed or a signal would.
+class StopFromOutside final : public pc::HostSeam {
+ public:
+  StopFromOutside(pc::Nanos at, int exitCode) : at_(at), exitCode_(exitCode) {}
+  void retrace(std::int64_t, const pc::Monitor&) override {
+    if (asked_ || pc::CurrentMachine().now() < at_) return;
+    asked_ = true;
+    pc::CurrentMachine().requestStop(exitCode_);
+  }
+
+ private:
+  pc::Nanos at_;
+  int exitCode_;
+  bool asked_ = false;
+};
+
+// At the game-over and level-complete waits the game has decided its end: a stop from outside
+// there (the window closed: 0; SIGTERM: 143) writes that end, and the recording plays back.
+TEST_F(SessionTest, AStopAtTheLastWaitKeepsTheGamesOwnEnd) {
+  constexpr pc::Nanos kHour = 3'600'000'000'000;
+  struct Case {
+    bool play;  // the scripted player clears the level; nobody playing loses every life
+    int stopCode;
+    std::string end;
+  };
+  for (const Case& c : {Case{false, 0, "{\"end\":\"gameover\",\"exit\":0}"},
+                        Case{false, 143, "{\"end\":\"gameover\",\"exit\":0}"},
+                        Case{true, 130, "{\"end\":\"level\",\"exit\":0}"}}) {
+    SCOPED_TRACE(c.end + " stopped with " + std::to_string(c.stopCode));
+    Options o = Headless();
+    o.record = file("waited.jsonl");
+    // The wait waits for the keyboard: a key far ahead keeps it waiting while time passes, and
+    // the stop comes half-way there, long after the game's last frame.
+    StopFromOutside stopper(kHour / 2, c.stopCode);
+    AutoPlayer player({true, true});
+    Backend b;
+    b.echoConsole = false;
+    b.liveInput = true;
+    b.lineInput = pc::MachineConfig::LineInput::Keyboard;
+    b.seam = &stopper;
+    b.player = c.play ? &player : nullptr;
+    b.onStart = [&](pc::Machine& machine) {
+      machine.pushEvent({kHour, pc::HostEvent::Kind::ScanCode, 0x1E, true});
+    };
+    EXPECT_EQ(RunSession(o, b), c.stopCode);
+    const std::vector<std::string> lines = Lines(ReadFile(*o.record));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), c.end);
+    EXPECT_EQ(playBack(*o.record), 0) << said_;
+  }
 }
 
 TEST_F(SessionTest, ARunTimeStopEndsTheRecordingWithItsError) {
@@ -294,8 +427,8 @@ TEST_F(SessionTest, TheScreenOfAFrameShowsItsSprites) {
   o.frames = 60;
   o.screens = {{20, file("f20.png")}, {60, file("f60.png")}, {61, file("f61.png")}};
   AutoPlayer player({true, true});
-  EXPECT_EQ(run(o, &player), 0);
-  // Frame 61 never ran.
+  // Frame 61 never ran: a screen that was asked for and not written fails the run.
+  EXPECT_EQ(run(o, &player), 2);
   EXPECT_FALSE(fs::exists(file("f61.png")));
   EXPECT_NE(said_.find("--screen-at 61: the run ended before that frame"), std::string::npos)
       << said_;
@@ -325,7 +458,8 @@ TEST_F(SessionTest, TheScreenOfAFrameShowsItsSprites) {
     int wrong = 0;
     for (int row = 0; row < playerSprite.height; ++row) {
       for (int col = 0; col < playerSprite.width; ++col) {
-        const std::size_t offset = static_cast<std::size_t>((160 + row) * 320 + x + col);
+        const std::size_t offset =
+            static_cast<std::size_t>(160 + row) * 320 + static_cast<std::size_t>(x + col);
         wrong += image->pixels[offset] != playerSprite.pixels[row * playerSprite.width + col];
       }
     }

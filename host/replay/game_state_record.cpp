@@ -1,8 +1,11 @@
 #include "host/replay/game_state_record.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+
+#include "host/replay/quoted_value.h"
 
 namespace host {
 
@@ -40,25 +43,6 @@ constexpr std::array<StateField, kBallFieldCount> kBallFields = {{
     {"flightTime", FieldType::Real},
 }};
 
-// `"name":` for every global and ball field, so that writing a state is appending.
-struct KeyTexts {
-  std::array<std::string, kGlobalFieldCount> globals;
-  std::array<std::string, kBallFieldCount> balls;
-  KeyTexts() {
-    for (int i = 0; i < kGlobalFieldCount; ++i) {
-      globals[i] = (i ? ",\"" : "\"") + std::string(kGlobals[i].name) + "\":";
-    }
-    for (int i = 0; i < kBallFieldCount; ++i) {
-      balls[i] = (i ? ",\"" : "\"") + std::string(kBallFields[i].name) + "\":";
-    }
-  }
-};
-
-const KeyTexts& Keys() {
-  static const KeyTexts keys;
-  return keys;
-}
-
 void AppendValue(std::string& out, const StateField& field, std::uint64_t word) {
   switch (field.type) {
     case FieldType::Real:
@@ -76,6 +60,34 @@ void AppendValue(std::string& out, const StateField& field, std::uint64_t word) 
       out += word ? "true" : "false";
       break;
   }
+}
+
+// `"name":` for every global and ball field, so that writing a state is appending.
+// And the text of a slot whose every field is 0 (false): an inactive ball the game never used,
+// which most slots of most frames are, written and read as one piece.
+struct KeyTexts {
+  std::array<std::string, kGlobalFieldCount> globals;
+  std::array<std::string, kBallFieldCount> balls;
+  std::string emptySlot;
+  KeyTexts() {
+    for (int i = 0; i < kGlobalFieldCount; ++i) {
+      globals[i] = (i ? ",\"" : "\"") + std::string(kGlobals[i].name) + "\":";
+    }
+    for (int i = 0; i < kBallFieldCount; ++i) {
+      balls[i] = (i ? ",\"" : "\"") + std::string(kBallFields[i].name) + "\":";
+    }
+    emptySlot.push_back('{');
+    for (int i = 0; i < kBallFieldCount; ++i) {
+      emptySlot.append(balls[i]);
+      AppendValue(emptySlot, kBallFields[i], 0);
+    }
+    emptySlot.push_back('}');
+  }
+};
+
+const KeyTexts& Keys() {
+  static const KeyTexts keys;
+  return keys;
 }
 
 bool ReadValue(json::Reader& reader, int index, std::uint64_t& word) {
@@ -140,8 +152,13 @@ class ExactState {
     }
     if (!literal(",\"balls\":[")) return false;
     for (int slot = 0; slot < kBallSlots; ++slot) {
-      if (!literal(slot ? ",{" : "{")) return false;
+      if (slot && !literal(",")) return false;
       std::uint64_t* w = &values[kGlobalFieldCount + slot * kBallFieldCount];
+      if (literal(keys.emptySlot)) {
+        std::fill_n(w, kBallFieldCount, 0);
+        continue;
+      }
+      if (!literal("{")) return false;
       for (int f = 0; f < kBallFieldCount; ++f) {
         if (!literal(keys.balls[f]) || !value(kBallFields[f], w[f])) return false;
       }
@@ -239,8 +256,14 @@ void AppendStateJson(std::string& out, const StateWords& values) {
   }
   out += ",\"balls\":[";
   for (int slot = 0; slot < kBallSlots; ++slot) {
-    out += slot ? ",{" : "{";
+    if (slot) out += ',';
     const int base = kGlobalFieldCount + slot * kBallFieldCount;
+    const auto* w = &values[base];
+    if (std::all_of(w, w + kBallFieldCount, [](std::uint64_t v) { return v == 0; })) {
+      out += keys.emptySlot;
+      continue;
+    }
+    out += '{';
     for (int f = 0; f < kBallFieldCount; ++f) {
       out += keys.balls[f];
       AppendValue(out, kBallFields[f], values[base + f]);
@@ -280,8 +303,8 @@ bool ReadStateJson(json::Reader& reader, RecordedState& state) {
         while (reader.nextKey(field)) {
           const int f = FindField(kBallFields, field);
           if (f < 0) {
-            if (!reader.skipValue()) return false;
-            continue;
+            return reader.fail("balls[" + std::to_string(slot + 1) + "]: unknown field " +
+                               QuotedValue(field) + " (a check of a field that is not there)");
           }
           if (!ReadValue(reader, base + f, state.values[base + f])) return false;
           state.present.set(base + f);
@@ -290,12 +313,15 @@ bool ReadStateJson(json::Reader& reader, RecordedState& state) {
         ++slot;
       }
       if (reader.failed()) return false;
+      if (slot != kBallSlots) {
+        return reader.fail("balls: " + std::to_string(slot) + " slots, where there are 15");
+      }
       continue;
     }
     const int g = FindField(kGlobals, key);
     if (g < 0) {
-      if (!reader.skipValue()) return false;
-      continue;
+      return reader.fail("state: unknown field " + QuotedValue(key) +
+                         " (a check of a field that is not there)");
     }
     if (!ReadValue(reader, g, state.values[g])) return false;
     state.present.set(g);

@@ -45,7 +45,8 @@ RealBytes WordReal(std::uint64_t word);
 
 // The "state" object, fields in their order.
 void AppendStateJson(std::string& out, const StateWords& values);
-// Reads a "state" object at the reader's cursor. Unknown fields are passed over.
+// Reads a "state" object at the reader's cursor. A name the format does not know is a mistake,
+// and "balls", when it is there, holds all 15 slots.
 bool ReadStateJson(json::Reader& reader, RecordedState& state);
 // Index of the first recorded field whose value the produced state does not have; -1 if none.
 int FirstDifference(const RecordedState& recorded, const StateWords& produced);

@@ -1,5 +1,6 @@
 #include "host/replay/hex_codec.h"
 
+#include <array>
 #include <cmath>
 
 namespace host {
@@ -8,11 +9,21 @@ namespace {
 
 constexpr char kDigits[] = "0123456789ABCDEF";
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
+// A digit's value, or kNotHex: parsing ORs every digit's entry together and tests kNotHex once,
+// so that a run of digits is read without a branch per digit.
+constexpr std::uint8_t kNotHex = 0x10;
+
+constexpr std::array<std::uint8_t, 256> kHexValues = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (auto& v : t) v = kNotHex;
+  for (int c = '0'; c <= '9'; ++c) t[c] = static_cast<std::uint8_t>(c - '0');
+  for (int c = 'A'; c <= 'F'; ++c) t[c] = static_cast<std::uint8_t>(c - 'A' + 10);
+  for (int c = 'a'; c <= 'f'; ++c) t[c] = static_cast<std::uint8_t>(c - 'a' + 10);
+  return t;
+}();
+
+std::uint8_t HexValue(char c) {
+  return kHexValues[static_cast<unsigned char>(c)];
 }
 
 }  // namespace
@@ -34,22 +45,28 @@ void AppendSingleHex(std::string& out, std::uint32_t bits) {
 
 bool ParseRealHex(std::string_view text, RealBytes& bytes) {
   if (text.size() != 12) return false;
+  std::uint8_t seen = 0;
+  RealBytes read{};
   for (int i = 0; i < 6; ++i) {
-    const int hi = HexValue(text[2 * i]), lo = HexValue(text[2 * i + 1]);
-    if (hi < 0 || lo < 0) return false;
-    bytes[i] = static_cast<std::uint8_t>(hi << 4 | lo);
+    const std::uint8_t hi = HexValue(text[2 * i]), lo = HexValue(text[2 * i + 1]);
+    seen |= hi | lo;
+    read[i] = static_cast<std::uint8_t>(hi << 4 | lo);
   }
+  if (seen & kNotHex) return false;
+  bytes = read;
   return true;
 }
 
 bool ParseSingleHex(std::string_view text, std::uint32_t& bits) {
   if (text.size() != 8) return false;
+  std::uint8_t seen = 0;
   std::uint32_t v = 0;
   for (char c : text) {
-    const int d = HexValue(c);
-    if (d < 0) return false;
-    v = v << 4 | static_cast<std::uint32_t>(d);
+    const std::uint8_t d = HexValue(c);
+    seen |= d;
+    v = v << 4 | (d & 15U);
   }
+  if (seen & kNotHex) return false;
   bits = v;
   return true;
 }

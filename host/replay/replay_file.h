@@ -66,12 +66,14 @@ struct Replay {
   ReplayHeader header;
   std::deque<FrameLine> frames;  // in increasing frame order
   std::optional<EndLine> end;
+  std::string warning;  // a cut last line that was ignored
   // The frame line for frame n, or null.
   const FrameLine* find(std::int64_t frame) const;
 };
 
-// Reads and checks a whole file. On a mistake returns nothing and sets `error` to a message that
-// names the line ("line 7: ...").
+// Reads and checks a whole file into memory (for tests and tools: a run reads its replay with a
+// ReplayReader as it goes). On a mistake returns nothing and sets `error` to a message that names
+// the line ("line 7: ...").
 std::optional<Replay> ParseReplay(std::string_view text, std::string& error);
 std::optional<Replay> LoadReplay(const std::filesystem::path& file, std::string& error);
 

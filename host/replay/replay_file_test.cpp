@@ -103,7 +103,9 @@ TEST(ReplayFileTest, AHandWrittenScriptHoldsOnlyWhatItSets) {
   const std::string text =
       std::string(R"({"splitshot":"replay","version":1})") + "\n" + R"({"frame":40,"space":true})" +
       "\n" + R"( { "frame" : 41 , "key" : 43 , "note" : {"any":[1,"thing"]} } )" + "\n" +
-      R"({"frame":42,"state":{"lives":4,"balls":[{},{"active":true}]}})" + "\n";
+      R"({"frame":42,"state":{"lives":4,"balls":[{},{"active":true},{},{},{},{},{},{},{},{},{},{},)"
+      R"({},{},{}]}})" +
+      "\n";
   std::string error;
   const auto replay = ParseReplay(text, error);
   ASSERT_TRUE(replay) << error;
@@ -194,7 +196,22 @@ TEST(ReplayFileTest, RefusesABadFileNamingTheLine) {
       {h + "{\"end\":\"escape\",\"exit\":0}\n{\"frame\":1}\n", "line 3: a line after the end line"},
       {h + "{\"what\":1}\n", "line 2: neither a frame line"},
       {h + "{\"frame\":1}} \n", "line 2: unexpected text after the value"},
-      {h + "{\"frame\":1,\"key\":0", "line 2: expected ','"},
+      {h + "{\"frame\":1,\"key\":0} {\n", "line 2: unexpected text after the value"},
+      {h + "{\"frame\":1,\"state\":{\"bogus\":1}}\n", "line 2: state: unknown field \"bogus\""},
+      {h + "{\"frame\":1,\"state\":{\"balls\":[{\"z\":1}]}}\n",
+       "line 2: balls[1]: unknown field \"z\""},
+      {h + "{\"frame\":1,\"state\":{\"balls\":[{},{}]}}\n",
+       "line 2: balls: 2 slots, where there are 15"},
+      {h + "{\"frame\":1,\"state\":{\"balls\":[]}}\n", "line 2: balls: 0 slots"},
+      {h + "{\"end\":\"stopped\",\"exit\":256}\n",
+       "line 2: \"exit\" must be a whole number from 0"},
+      {h + "{\"end\":\"stopped\",\"exit\":-1}\n", "line 2: \"exit\" must be"},
+      {h + "{\"end\":\"stopped\",\"exit\":143}\n", ""},
+      {h + "{\"end\":\"gameover\",\"exit\":1}\n", "line 2: \"exit\" 1 does not agree"},
+      {h + "{\"end\":\"level\",\"exit\":0}\n", ""},
+      {h + "{\"end\":\"error\",\"error\":205,\"exit\":0}\n", "line 2: \"exit\" 0 does not agree"},
+      {h + "{\"end\":\"error\",\"error\":205,\"exit\":205}\n", ""},
+      {h + "{\"frame\":1\n{\"frame\":2}\n", "line 2: expected ','"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -206,6 +223,29 @@ TEST(ReplayFileTest, RefusesABadFileNamingTheLine) {
     }
     EXPECT_FALSE(replay);
     EXPECT_TRUE(error.starts_with(c.message)) << error;
+  }
+}
+
+// A recording cut while a line was written (a kill, a full disk) is a recording of its whole
+// lines: the cut line is passed over with a warning that names it.
+TEST(ReplayFileTest, ALastLineCutShortIsIgnoredWithAWarning) {
+  const std::string whole = std::string(R"({"splitshot":"replay","version":1})") + "\n" +
+                            R"({"frame":1,"space":true,"sounds":["FireSound"]})" + "\n" +
+                            R"({"frame":2,"key":43})" + "\n" + R"({"end":"escape","exit":0})" +
+                            "\n";
+  const std::size_t lastTwo = whole.rfind('\n', whole.rfind('\n', whole.size() - 2) - 1) + 1;
+  for (std::size_t cut = lastTwo; cut < whole.size(); ++cut) {
+    const std::string text = whole.substr(0, cut);
+    SCOPED_TRACE(text);
+    std::string error;
+    const auto replay = ParseReplay(text, error);
+    ASSERT_TRUE(replay) << error;
+    const bool atLineEnd = text.ends_with("\n") || text.ends_with("}");
+    EXPECT_EQ(replay->warning.empty(), atLineEnd) << replay->warning;
+    if (!atLineEnd) {
+      EXPECT_TRUE(replay->warning.starts_with("line ")) << replay->warning;
+    }
+    EXPECT_EQ(replay->frames.size(), text.find("43}") == std::string::npos ? 1u : 2u);
   }
 }
 

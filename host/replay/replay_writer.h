@@ -1,40 +1,54 @@
-// Writes a replay file as the run goes: every line reaches the file as soon as it is complete,
-// so that a run that is killed leaves all the frames it finished.
+// Writes a replay file as the run goes, gzip-compressed when its name ends in ".gz". Lines are
+// gathered in a buffer that holds whole lines only and reaches the file a buffer at a time, so
+// that a kill or a full disk leaves whole frames: after a failed write the file is cut back to
+// its last whole line (its last complete gzip flush), and nothing more is written.
 #pragma once
 
-#include <cstdio>
+#include <zlib.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "host/files/output_file.h"
 #include "host/replay/replay_file.h"
 
 namespace host {
 
 class ReplayWriter {
  public:
-  // Opens (and empties) the file; check ok() and error().
-  explicit ReplayWriter(const std::filesystem::path& file);
+  ReplayWriter() = default;
+  ~ReplayWriter();
+  ReplayWriter(const ReplayWriter&) = delete;
+  ReplayWriter& operator=(const ReplayWriter&) = delete;
 
-  bool ok() const { return file_ != nullptr; }
-  const std::string& error() const { return error_; }
+  // Opens the file under a temporary name beside it; false (with error()) if it cannot be.
+  bool open(const std::filesystem::path& file);
+  // Gives the file its name: from here on, a kill leaves the recording of the frames written.
+  bool place() { return file_.place(); }
 
   void header(const ReplayHeader& header);
   void frame(const FrameLine& frame);
   void end(const EndLine& end);
+  // Writes what is buffered and closes the file; false if any write failed.
+  bool finish();
+
+  bool failed() const { return file_.failed() || !error_.empty(); }
+  const std::string& error() const { return error_.empty() ? file_.error() : error_; }
+  const std::filesystem::path& path() const { return file_.target(); }
 
  private:
-  void flushLine();
+  void lineDone();
+  bool flush(int zlibFlush);
 
-  struct Closer {
-    // Every line was flushed and checked as it was written.
-    void operator()(std::FILE* f) const { static_cast<void>(std::fclose(f)); }
-  };
-  std::unique_ptr<std::FILE, Closer> file_;
-  std::filesystem::path path_;
-  std::string error_;
-  std::string line_;
-  bool writeFailed_ = false;
+  OutputFile file_;
+  std::string buffer_;
+  bool gzip_ = false;
+  std::unique_ptr<z_stream> zlib_;
+  std::vector<unsigned char> compressed_;
+  std::uint64_t whole_ = 0;
+  std::string error_;  // a failure that is not the file's  // bytes of the file that end with a whole line
 };
 
 }  // namespace host

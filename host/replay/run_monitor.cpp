@@ -30,16 +30,13 @@ EndKind KindOf(prog::Ending how) {
 }  // namespace
 
 RunMonitor::RunMonitor(const MonitorConfig& config) : config_(config) {
-  if (config_.replay && !config_.replay->frames.empty()) {
-    lastReplayFrame_ = config_.replay->frames.back().frame;
-  }
   current_.hasClock = current_.hasSounds = current_.hasState = true;
   current_.state.present.set();
 }
 
 void RunMonitor::calibrated(std::int32_t& count) {
-  if (config_.replay && config_.replay->header.calibration) {
-    count = *config_.replay->header.calibration;
+  if (config_.replay && config_.replay->header().calibration) {
+    count = *config_.replay->header().calibration;
   }
   calibration_ = count;
   // Start-up seeds the generator before it calibrates and draws nothing in between.
@@ -51,22 +48,46 @@ void RunMonitor::stop(StopReason reason, int exitCode) {
   pc::StopProgram(exitCode);
 }
 
+bool RunMonitor::readPending() {
+  if (pending_ != Pending::Unread) return true;
+  switch (config_.replay->next()) {
+    case ReplayReader::Next::Frame:
+      pending_ = Pending::Frame;
+      return true;
+    case ReplayReader::Next::End:
+      pending_ = Pending::Ended;
+      return true;
+    case ReplayReader::Next::Failed:
+      break;
+  }
+  return false;
+}
+
+bool RunMonitor::outputFailed() const {
+  return (config_.writer && config_.writer->failed()) ||
+         (config_.outputs && config_.outputs->any());
+}
+
 void RunMonitor::frameBegin() {
   if (open_) closeFrame(true, true);
   const std::int64_t next = frame_ + 1;
   if (config_.stopSignal && *config_.stopSignal) {
     stop(StopReason::Signal, 128 + *config_.stopSignal);
   }
+  if (outputFailed()) stop(StopReason::Output, 2);
   if (config_.frameLimit && next > *config_.frameLimit) stop(StopReason::FrameLimit, 0);
-  if (config_.replay && next > lastReplayFrame_) {
-    const std::optional<EndLine>& end = config_.replay->end;
-    if (config_.check && end && end->kind != EndKind::Stopped) {
-      difference_ = "frame " + std::to_string(next) + ": the recording ends (" +
-                    std::string(EndName(end->kind)) + ") with frame " +
-                    std::to_string(lastReplayFrame_) + ", but the run goes on";
-      stop(StopReason::Difference, 3);
+  if (config_.replay) {
+    if (!readPending()) stop(StopReason::BadReplay, 2);
+    if (pending_ == Pending::Ended) {
+      const std::optional<EndLine>& end = config_.replay->end();
+      if (config_.check && end && end->kind != EndKind::Stopped) {
+        difference_ = "frame " + std::to_string(next) + ": the recording ends (" +
+                      std::string(EndName(end->kind)) + ") with frame " +
+                      std::to_string(config_.replay->lastFrame()) + ", but the run goes on";
+        stop(StopReason::Difference, 3);
+      }
+      stop(StopReason::ReplayEnd, end && end->exit ? *end->exit : 0);
     }
-    stop(StopReason::ReplayEnd, end && end->exit ? *end->exit : 0);
   }
   frame_ = next;
   if (frame_ == 1) {
@@ -81,10 +102,11 @@ void RunMonitor::frameBegin() {
   current_.sounds.clear();
   clockRead_ = 0;
   line_ = nullptr;
-  if (config_.replay) {
-    const auto& frames = config_.replay->frames;
-    while (nextLine_ < frames.size() && frames[nextLine_].frame < frame_) ++nextLine_;
-    if (nextLine_ < frames.size() && frames[nextLine_].frame == frame_) line_ = &frames[nextLine_];
+  // The pending line is used now or by a later frame; the line after it is read when the next
+  // frame begins, after this one has been compared.
+  if (pending_ == Pending::Frame && config_.replay->frame().frame == frame_) {
+    line_ = &config_.replay->frame();
+    pending_ = Pending::Unread;
   }
   if (config_.listener) config_.listener->frameBegan(frame_);
 }
@@ -199,6 +221,12 @@ int RunMonitor::finish(const pc::ProgramEnd& end) {
       break;
     case pc::ProgramEnd::Kind::Stopped:
       produced.kind = EndKind::Stopped;
+      // Stopped from outside at the level-complete or game-over wait, the game had already
+      // decided how it ends: that is its end, and a play-back ends the same way.
+      if (stoppedFromOutside && ending_ && *ending_ != prog::Ending::Escape) {
+        produced.kind = KindOf(*ending_);
+        produced.exit = 0;
+      }
       break;
     case pc::ProgramEnd::Kind::Exit:
       produced.kind = ending_ ? KindOf(*ending_) : EndKind::Exit;
@@ -210,21 +238,21 @@ int RunMonitor::finish(const pc::ProgramEnd& end) {
   if (config_.writer && produced.kind != EndKind::Exit) config_.writer->end(produced);
 
   if (!difference_.empty()) return 3;
+  if (stopReason_ == StopReason::BadReplay || stopReason_ == StopReason::Output || outputFailed()) {
+    return 2;
+  }
   if (stoppedFromOutside || stopReason_ == StopReason::Signal ||
       stopReason_ == StopReason::FrameLimit || !config_.replay || !config_.check) {
     return end.exitCode;
   }
-  const auto& frames = config_.replay->frames;
-  if (frame_ < lastReplayFrame_) {
-    std::size_t i = nextLine_;
-    while (i < frames.size() && frames[i].frame <= frame_) ++i;
-    // cppcheck-suppress containerOutOfBounds ; frames ascend to lastReplayFrame_, past frame_
-    difference_ = "frame " + std::to_string(frames[i].frame) +
+  if (!readPending()) return 2;
+  if (pending_ == Pending::Frame) {
+    difference_ = "frame " + std::to_string(config_.replay->frame().frame) +
                   ": in the recording, but the run ended (" + std::string(EndName(produced.kind)) +
                   ") with frame " + std::to_string(frame_);
     return 3;
   }
-  if (const auto& recorded = config_.replay->end) {
+  if (const auto& recorded = config_.replay->end()) {
     const bool same = recorded->kind == produced.kind &&
                       (!recorded->error || recorded->error == produced.error) &&
                       (!recorded->exit || recorded->exit == produced.exit);

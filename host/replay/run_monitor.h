@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/replay/replay_file.h"
+#include "host/replay/replay_reader.h"
 #include "host/replay/replay_writer.h"
 #include "modules/run_observer.h"
 #include "platform/machine.h"
@@ -34,12 +35,27 @@ class FrameListener {
   virtual void frameClosed(std::int64_t /*frame*/, bool /*finished*/) {}
 };
 
+// The first failure among the outputs that the monitor does not write itself (a WAV file, the
+// screens of frames): the run stops at its next frame.
+class OutputFailures {
+ public:
+  void add(const std::string& message) {
+    if (first_.empty()) first_ = message;
+  }
+  bool any() const { return !first_.empty(); }
+  const std::string& first() const { return first_; }
+
+ private:
+  std::string first_;
+};
+
 struct MonitorConfig {
-  const Replay* replay = nullptr;  // played back
+  ReplayReader* replay = nullptr;  // played back, read as the run goes
   bool check = true;               // compare the replay's sounds, state and end
   ReplayWriter* writer = nullptr;  // --record or --trace
   InputSource* player = nullptr;
   FrameListener* listener = nullptr;
+  OutputFailures* outputs = nullptr;
   std::optional<std::int64_t> frameLimit;
   // Set from a signal handler: the run stops before the next frame, with this exit code.
   const volatile std::sig_atomic_t* stopSignal = nullptr;
@@ -62,27 +78,32 @@ class RunMonitor final : public prog::RunObserver {
   void ending(prog::Ending how) override;
 
   // After the program has ended: closes the frame it cut short, writes the end line, checks the
-  // end. Returns the exit code of the session (3 after a difference).
+  // end. Returns the exit code of the session (3 after a difference, 2 when the replay turned
+  // out to be invalid or an output failed).
   int finish(const pc::ProgramEnd& end);
   // The first difference from the replay, empty when there was none.
   const std::string& difference() const { return difference_; }
   std::int64_t framesBegun() const { return frame_; }
 
  private:
-  enum class StopReason { None, FrameLimit, ReplayEnd, Difference, Signal };
+  enum class StopReason { None, FrameLimit, ReplayEnd, Difference, Signal, BadReplay, Output };
+  // The replay's line after the last one used: not read yet, a frame line, or the end.
+  enum class Pending { Unread, Frame, Ended };
 
   void closeFrame(bool completed, bool running);
   void writeHeader();
   void stop(StopReason reason, int exitCode);
   bool compareFrame();
+  // Reads the replay's next line if the last one was used; false if it is invalid.
+  bool readPending();
+  bool outputFailed() const;
 
   MonitorConfig config_;
   std::int64_t frame_ = 0;  // the frame begun last
   bool open_ = false;
   FrameLine current_;
   const FrameLine* line_ = nullptr;  // the replay's line for the open frame
-  std::size_t nextLine_ = 0;         // index of the first replay line not yet reached
-  std::int64_t lastReplayFrame_ = 0;
+  Pending pending_ = Pending::Unread;
   std::size_t clockRead_ = 0;
   std::optional<std::int32_t> calibration_;
   std::optional<std::uint32_t> seed_;

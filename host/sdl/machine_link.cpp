@@ -5,7 +5,7 @@ namespace host {
 void MachineLink::attach(pc::Machine& machine) {
   std::lock_guard lock(mutex_);
   machine_ = &machine;
-  if (stopAsked_) machine.requestStop(0);
+  if (stopAsked_) machine.requestStop(stopCode_);
   if (paused_) machine.setPaused(true);
 }
 
@@ -30,10 +30,11 @@ void MachineLink::setPaused(bool paused) {
   if (machine_) machine_->setPaused(paused);
 }
 
-void MachineLink::stop() {
+void MachineLink::stop(int exitCode) {
   std::lock_guard lock(mutex_);
   stopAsked_ = true;
-  if (machine_) machine_->requestStop(0);
+  stopCode_ = exitCode;
+  if (machine_) machine_->requestStop(exitCode);
 }
 
 }  // namespace host

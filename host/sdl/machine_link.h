@@ -16,7 +16,8 @@ class MachineLink {
   void detach();
 
   void push(const pc::HostEvent& event);
-  void stop();
+  // Stops the program with this exit code (0 for the window closed, 128 + a signal's number).
+  void stop(int exitCode);
   // Whether a stop was asked for (the window closed, Ctrl+C).
   bool stopAsked();
   // Pauses or resumes the machine; a pause asked for before the machine was there reaches it on
@@ -27,6 +28,7 @@ class MachineLink {
   std::mutex mutex_;
   pc::Machine* machine_ = nullptr;
   bool stopAsked_ = false;
+  int stopCode_ = 0;
   bool paused_ = false;
 };
 

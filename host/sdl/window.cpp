@@ -27,6 +27,7 @@
 #include "host/sdl/window_stats.h"
 #include "host/session.h"
 #include "host/speaker_synth.h"
+#include "host/stop_signals.h"
 
 namespace host {
 
@@ -105,6 +106,7 @@ class MachineThread {
           backend.pacing = pc::Pacing::Real;
           backend.seam = &seam;
           backend.liveInput = true;
+          backend.stopSignal = StopSignals::caught();
           backend.playedBackHold = kPlayedBackHold;
           pc::Machine* running = nullptr;
           backend.onStart = [&](pc::Machine& machine) {
@@ -213,6 +215,9 @@ constexpr auto kLate = std::chrono::milliseconds(3);
 void EventLoop::run(WindowStats& stats) {
   using Clock = WindowSeam::Clock;
   for (bool running = !seam_.hasEnded(); running;) {
+    // A signal may reach another thread, and SDL's quit event then waits for the next event:
+    // the loop looks at least every 100 ms.
+    if (*StopSignals::caught()) link_.stop(StopSignals::exitCode());
     const WindowSeam::Schedule schedule = seam_.schedule(screen_);
     const Clock::time_point now = Clock::now();
     // The next moment to present at: the next retrace's start, unless it is long overdue, or a
@@ -230,10 +235,10 @@ void EventLoop::run(WindowStats& stats) {
       const Clock::time_point repeat{std::chrono::nanoseconds(*due)};
       wakeAt = wakeAt ? std::min(*wakeAt, repeat) : repeat;
     }
-    int timeout = -1;
+    int timeout = 100;
     if (wakeAt) {
       const auto ms = std::chrono::floor<std::chrono::milliseconds>(*wakeAt - now).count();
-      timeout = static_cast<int>(std::clamp<std::int64_t>(ms, 0, 1000));
+      timeout = static_cast<int>(std::clamp<std::int64_t>(ms, 0, 100));
     }
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, timeout)) {
@@ -258,11 +263,11 @@ void EventLoop::run(WindowStats& stats) {
 bool EventLoop::handle(const SDL_Event& event) {
   if (event.type == kWakeEvent) return !seam_.hasEnded();
   switch (event.type) {
-    case SDL_QUIT:  // the window closed, Ctrl+C or SIGTERM
-      link_.stop();
+    case SDL_QUIT:  // the window closed (exit code 0), Ctrl+C or SIGTERM (130, 143)
+      link_.stop(StopSignals::exitCode());
       return true;
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_CLOSE) link_.stop();
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) link_.stop(0);
       away_.handle(event.window);
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           event.window.event == SDL_WINDOWEVENT_EXPOSED) {
@@ -306,6 +311,8 @@ int RunWindowed(const Options& options) {
   std::optional<MachineThread> machine;
   if (DisplayNamed()) machine.emplace(options, seam, link);
   const bool started = StartSdl();
+  // After SDL's start, so that SDL's own handlers (a quit event) are called after ours.
+  const StopSignals signals;
   std::unique_ptr<Video> video;
   if (started) {
     std::string error;
@@ -314,7 +321,7 @@ int RunWindowed(const Options& options) {
     if (!video) std::fprintf(stderr, "splitshot: cannot open a window: %s\n", error.c_str());
   }
   if (!video) {
-    link.stop();
+    link.stop(0);
     return 1;  // the program, if it started, ends at once
   }
   std::unique_ptr<Audio> audio;

@@ -224,6 +224,26 @@ Case ReplayCase(std::string damage, std::string text) {
           }};
 }
 
+// "DIR" in an argument stands for the case's folder.
+std::vector<std::string> InFolder(std::vector<std::string> args, const fs::path& work) {
+  for (std::string& a : args) {
+    if (const auto at = a.find("DIR"); at != std::string::npos) a.replace(at, 3, work.string());
+  }
+  return args;
+}
+
+// A replay file case whose command line goes on with `more` (outputs beside the replay).
+Case ReplayCaseWith(std::string damage, std::string text, std::vector<std::string> more) {
+  return {"replay file", std::move(damage),
+          [text = std::move(text), more = std::move(more)](const fs::path& work) {
+            WriteText(work / "replay.jsonl", text);
+            std::vector<std::string> args{"--headless", "--dir", (work / "data").string(),
+                                          "--replay", (work / "replay.jsonl").string()};
+            for (std::string& a : InFolder(more, work)) args.push_back(std::move(a));
+            return args;
+          }};
+}
+
 // A command line case: the arguments after the program's name; "DIR" stands for the case's
 // folder.
 Case CommandLineCase(std::vector<std::string> args) {
@@ -310,6 +330,52 @@ std::vector<Case> AllCases() {
            {"--headless", "--no-check"},
            {"--headless", "--record", "DIR/r.jsonl", "--replay", "DIR/r.jsonl"},
            {"--headless", "--record", "DIR/no/such/folder/r.jsonl"},
+       }) {
+    cases.push_back(CommandLineCase(std::move(args)));
+  }
+
+  // Read as the run goes: a bad line is found when the run reaches it; a last line cut short
+  // (a killed recording) is passed over; values quoted from the file are escaped and cut.
+  const std::string frame2 = "{\"frame\":2}\n";
+  cases.push_back(ReplayCase("a last line cut short", kHeader + frame + "{\"frame\":2,\"ke"));
+  cases.push_back(ReplayCase("a bad line after two good ones",
+                             kHeader + frame + frame2 + "{\"frame\":3,\"left\":1}\n"));
+  cases.push_back(ReplayCase("a line of 2 MiB", kHeader + std::string(2 << 20, ' ') + "\n"));
+  cases.push_back(ReplayCase("an unknown field in a state",
+                             kHeader + "{\"frame\":1,\"state\":{\"bogus\":1}}\n"));
+  cases.push_back(
+      ReplayCase("balls of 2 slots", kHeader + "{\"frame\":1,\"state\":{\"balls\":[{},{}]}}\n"));
+  cases.push_back(
+      ReplayCase("a game over that exits 1", kHeader + "{\"end\":\"gameover\",\"exit\":1}\n"));
+  cases.push_back(
+      ReplayCase("an exit code of 256", kHeader + "{\"end\":\"stopped\",\"exit\":256}\n"));
+  cases.push_back(ReplayCase("a sound named with terminal controls",
+                             kHeader + "{\"frame\":1,\"sounds\":[\"\\u001b[2J\\u001bc\"]}\n"));
+  cases.push_back(
+      ReplayCase("a sound name of 50,000 characters",
+                 kHeader + "{\"frame\":1,\"sounds\":[\"" + std::string(50000, 'B') + "\"]}\n"));
+  // Outputs that would destroy an input or each other are refused before anything is written.
+  for (std::vector<std::string> more : std::vector<std::vector<std::string>>{
+           {"--trace", "DIR/replay.jsonl"},
+           {"--wav", "DIR/replay.jsonl"},
+           {"--screen-at", "5:DIR/replay.jsonl"},
+           {"--wav", "DIR/data/SVGA256.BGI"},
+           {"--trace", "DIR/t.jsonl", "--wav", "DIR/t.jsonl"},
+           {"--trace", "/dev/full"},
+           {"--wav", "/dev/full"},
+           {"--screen-at", "1:DIR/no/such/folder/s.png"},
+       }) {
+    std::string shown = "header only";
+    for (const std::string& a : more) shown += " " + a;
+    cases.push_back(ReplayCaseWith(shown, kHeader, std::move(more)));
+  }
+  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+           {"--headless", "--replay", "/dev/zero"},
+           {"--headless", "--replay", "DIR"},
+           {"--headless", "--dir", "DIR/data/SVGA256.BGI"},
+           {"--headless", "--frames", "3", "--screen-at", "5:DIR/s.png"},
+           {"--headless", "--frames", "3", "--record", "/dev/full"},
+           {"--headless", "--frames", "3", "--record", "DIR/r.jsonl", "--wav", "DIR/r.jsonl"},
        }) {
     cases.push_back(CommandLineCase(std::move(args)));
   }
