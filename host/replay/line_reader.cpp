@@ -111,7 +111,8 @@ class LineReader::Source {
           int code = 0;
           // zlib's message starts with the name it was given, "<fd:3>: ".
           std::string_view why = gzerror(gz_, &code);
-          if (const auto colon = why.find(": "); why.starts_with("<fd:") && colon != why.npos) {
+          if (const auto colon = why.find(": ");
+              why.starts_with("<fd:") && colon != std::string_view::npos) {
             why.remove_prefix(colon + 2);
           }
           b.error = code == Z_ERRNO ? CannotOpenText("cannot read", name_, errno)
