@@ -407,13 +407,14 @@ test('game over: the status and the hint follow the wait; a hidden page stands s
   const page = await openPage('/?seed=7');
   const start = await waitFor(page, 'the play-field', (s) => s.graphics, 20);
   await waitFor(page, 'the first frames', (s) => s.frames > start.frames + 10, 20);
-  // Sixteen "+" bring a game without a player to its end in well under 400 frames, whatever
-  // frames they come in (tried headless over random timings and speed calibrations). Each is
-  // typed once the game has taken the one before (the recording has a line a frame); one that
-  // a busy machine lost (its release came at the same moment) is typed again.
+  // Twelve "+" make the game about nine times as fast, so that a game without a player ends a
+  // few hundred frames later; with more, a busy machine typing slowly saw the game end before the
+  // last was taken. Each is typed once the game has taken the one before (the recording has a
+  // line a frame); one that a busy machine lost (its release came at the same moment) is typed
+  // again.
   const taken = () =>
     page.evaluate(() => splitshotPage.readFile('/record.jsonl').split('"key":43,').length - 1);
-  for (let i = 1; i <= 16; ++i) {
+  for (let i = 1; i <= 12; ++i) {
     for (let tries = 0; (await taken()) < i; ++tries) {
       assert.ok(tries < 5, `the game takes "+" number ${i}`);
       await hold(page, 'NumpadAdd', 60);
@@ -433,7 +434,7 @@ test('game over: the status and the hint follow the wait; a hidden page stands s
   assert.equal(still.status, 'Paused.');
   await setHidden(page, false);
 
-  const over = await waitFor(page, 'the game-over wait', (s) => s.status.startsWith('Game over'), 40);
+  const over = await waitFor(page, 'the game-over wait', (s) => s.status.startsWith('Game over'), 90);
   assert.ok(over.frames > hidden.frames, 'the game went on after the page was back');
   assert.equal(over.status, 'Game over: press Enter.');
   assert.equal(over.hint, 'Enter ends the game.');
@@ -446,7 +447,7 @@ test('game over: the status and the hint follow the wait; a hidden page stands s
   // The time of day stood still too: no two of the game's Clock readings 1 s apart.
   const game = await page.evaluate(() => splitshotPage.readFile('/record.jsonl'));
   assert.deepEqual(readLines(game).map((l) => JSON.parse(l)).pop(), { end: 'gameover', exit: 0 });
-  assert.equal(frameLines(game).filter((f) => f.key === 43).length, 16, 'sixteen "+"');
+  assert.equal(frameLines(game).filter((f) => f.key === 43).length, 12, 'twelve "+"');
   const readings = frameLines(game).flatMap((f) => f.clock.map(single));
   const jump = Math.max(...readings.slice(1).map((r, i) => r - readings[i]));
   assert.ok(jump < 1, `the time of day went on by at most ${jump.toFixed(2)} s between readings`);
