@@ -13,15 +13,13 @@
 #include <iterator>
 
 #include "tests/same_lines.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using test_files::ReadFile;
 
 struct Outcome {
   int exitCode = -1;

@@ -15,6 +15,7 @@
 #include "host/replay/replay_file.h"
 #include "host/session.h"
 #include "tests/same_lines.h"
+#include "tests/support/test_files.h"
 
 namespace host {
 namespace {
@@ -23,10 +24,7 @@ namespace fs = std::filesystem;
 
 const fs::path kReplays = SPLITSHOT_REPLAYS_DIR;
 
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using test_files::ReadFile;
 
 // Field indices of the state words.
 constexpr int kStepSize = 0, kPlayerX = 1, kLives = 2, kShieldActive = 3, kHarpoonActive = 4;

@@ -16,20 +16,15 @@
 #include "tests/png_reader.h"
 #include "tests/same_lines.h"
 #include "tests/support/auto_player.h"
+#include "tests/support/test_files.h"
 
 namespace host {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteFile(const fs::path& file, const std::string& text) {
-  std::ofstream(file, std::ios::binary) << text;
-}
+using test_files::ReadFile;
+using test_files::WriteFile;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

@@ -6,16 +6,14 @@
 #include <iterator>
 
 #include "host/libretro/embedded_data.h"
+#include "tests/support/test_files.h"
 
 namespace host {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using test_files::ReadFile;
 
 TEST(DataFolder, BesideTheCoreThenTheSystemDirectory) {
   EXPECT_EQ(DataFolderCandidates("/cores/splitshot_libretro.so", "/system"),

@@ -17,6 +17,7 @@
 #include "host/options.h"
 #include "host/session.h"
 #include "platform/machine.h"
+#include "tests/support/test_files.h"
 
 extern char** environ;
 
@@ -26,10 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using test_files::ReadFile;
 
 // The machine's side of a watched run.
 class Watcher final : public pc::HostSeam {
