@@ -28,10 +28,7 @@ void HoldEndScreen(Video& video, const WindowSeam& seam, ShownScreen& screen, in
         break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) return;
-        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-            event.window.event == SDL_WINDOWEVENT_EXPOSED) {
-          video.redraw();
-        }
+        video.windowEvent(event.window);
         break;
       default:
         break;

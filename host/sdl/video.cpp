@@ -90,7 +90,7 @@ std::unique_ptr<Video> Video::Open(const VideoSettings& settings, std::string& e
 
 Video::Video(const VideoSettings& settings, SDL_Window* window, SDL_Renderer* renderer)
     : settings_(settings), window_(window), renderer_(renderer) {
-  redraw();
+  redraw(true);
 }
 
 Video::~Video() {
@@ -252,7 +252,7 @@ void Video::toggleFullscreen() {
   // back as it was, which also tells SDL.
   if (full && windowed_.w > 0) SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
   SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
-  redraw();
+  redraw(true);
 }
 
 }  // namespace host

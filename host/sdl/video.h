@@ -31,9 +31,14 @@ class Video {
   Video(const Video&) = delete;
   Video& operator=(const Video&) = delete;
 
-  // Shows the picture, and shows it again on redraw() (after a resize or an expose).
+  // Shows the picture, and shows it again when the window's event asks for it (a resize or an
+  // expose).
   void show(const pc::MonitorPicture& picture);
-  void redraw() { redraw(true); }
+  void windowEvent(const SDL_WindowEvent& event) {
+    if (event.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.event == SDL_WINDOWEVENT_EXPOSED) {
+      redraw(true);
+    }
+  }
   void toggleFullscreen();
   void setTitle(const std::string& title);
   std::string rendererName() const;

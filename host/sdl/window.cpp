@@ -269,10 +269,7 @@ bool EventLoop::handle(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) link_.stop(0);
       away_.handle(event.window);
-      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-          event.window.event == SDL_WINDOWEVENT_EXPOSED) {
-        video_.redraw();
-      }
+      video_.windowEvent(event.window);
       break;
     default:
       break;
