@@ -15,44 +15,9 @@ Where the glyphs come from:
 - The glyphs neither font has are made here from others of the same font (rotated, mirrored,
   combined) or drawn below, marked "drawn".
 """
-import gzip
-import struct
 import sys
 
-FONTS = "/usr/share/consolefonts/"
-
-
-def load_psf1(path):
-    data = gzip.open(path).read()
-    if data[:2] != b"\x36\x04":
-        raise SystemExit(path + ": not a PSF1 font")
-    mode, height = data[2], data[3]
-    if height != 8 or not mode & 2:
-        raise SystemExit(path + ": not an 8-line font with a Unicode table")
-    count = 512 if mode & 1 else 256
-    glyphs = [data[4 + i * 8 : 12 + i * 8] for i in range(count)]
-    table, pos = {}, 4 + count * 8
-    for index in range(count):
-        in_sequence = False
-        while True:
-            (u,) = struct.unpack_from("<H", data, pos)
-            pos += 2
-            if u == 0xFFFF:
-                break
-            if u == 0xFFFE:
-                in_sequence = True
-            elif not in_sequence:
-                table.setdefault(chr(u), glyphs[index])
-    return table
-
-
-def cp437_char(code):
-    controls = "\0☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
-    if code < 32:
-        return controls[code]
-    if code == 0x7F:
-        return "⌂"
-    return bytes([code]).decode("cp437")
+from psf1 import FONTS, cp437_char, load_psf1
 
 
 def art(rows):
@@ -72,8 +37,8 @@ def rows_only(g, keep):
 
 
 def main():
-    greek = load_psf1(FONTS + "FullGreek-VGA8.psf.gz")
-    uni = load_psf1(FONTS + "Uni2-VGA8.psf.gz")
+    greek = load_psf1(FONTS + "FullGreek-VGA8.psf.gz", 8)
+    uni = load_psf1(FONTS + "Uni2-VGA8.psf.gz", 8)
     glyphs, notes = [None] * 256, [""] * 256
     for code in range(1, 256):
         ch = cp437_char(code)

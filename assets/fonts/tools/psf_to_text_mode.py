@@ -9,50 +9,19 @@ FullGreek-VGA16.psf.gz holds the IBM 8 x 16 shapes; each character of code page 
 its Unicode label, from Uni2-VGA16.psf.gz where FullGreek-VGA16 lacks it. The two triangles 10h
 and 11h are labelled with their geometric-shapes twins (U+25B6, U+25C0) in these fonts.
 """
-import gzip
-import struct
 import sys
 
-FONTS = "/usr/share/consolefonts/"
+from psf1 import FONTS, cp437_char, load_psf1
+
 HEIGHT = 16
 TWINS = {"►": "▶", "◄": "◀"}
 
 
-def load_psf1(path):
-    data = gzip.open(path).read()
-    if data[:2] != b"\x36\x04":
-        raise SystemExit(path + ": not a PSF1 font")
-    mode, height = data[2], data[3]
-    if height != HEIGHT or not mode & 2:
-        raise SystemExit(path + ": not a 16-line font with a Unicode table")
-    count = 512 if mode & 1 else 256
-    glyphs = [data[4 + i * HEIGHT : 4 + (i + 1) * HEIGHT] for i in range(count)]
-    table, pos = {}, 4 + count * HEIGHT
-    for index in range(count):
-        in_sequence = False
-        while True:
-            (u,) = struct.unpack_from("<H", data, pos)
-            pos += 2
-            if u == 0xFFFF:
-                break
-            if u == 0xFFFE:
-                in_sequence = True
-            elif not in_sequence:
-                table.setdefault(chr(u), glyphs[index])
-    return table
-
-
-def cp437_char(code):
-    controls = "\0☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
-    if code < 32:
-        return controls[code]
-    if code == 0x7F:
-        return "⌂"
-    return bytes([code]).decode("cp437")
-
-
 def main():
-    fonts = [load_psf1(FONTS + "FullGreek-VGA16.psf.gz"), load_psf1(FONTS + "Uni2-VGA16.psf.gz")]
+    fonts = [
+        load_psf1(FONTS + "FullGreek-VGA16.psf.gz", HEIGHT),
+        load_psf1(FONTS + "Uni2-VGA16.psf.gz", HEIGHT),
+    ]
     glyphs = [bytes(HEIGHT)] + [None] * 255
     for code in range(1, 256):
         ch = cp437_char(code)
