@@ -29,11 +29,8 @@ fail() {
   exit 1
 }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -1 "$work/display")"
+source "$(dirname "$(realpath "$0")")/../virtual_display.sh"
+start_virtual_display "$work" 1024x768x24 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 
 # A configuration of its own, thrown away afterwards: no sound device, no GameMode, no menu, the
 # core's picture itself as the screenshot, and a fixed seed and time of day.

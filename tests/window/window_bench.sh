@@ -29,13 +29,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+source "$(dirname "$(realpath "$0")")/../virtual_display.sh"
 export SDL_AUDIODRIVER=dummy SPLITSHOT_WINDOW_STATS=1
 
 one_run() {
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-  xvfb=$!
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  export DISPLAY=":$(head -1 "$work/display")"
+  start_virtual_display "$work" 1280x1024x24 || { echo "Xvfb did not start"; return 1; }
   # The start's moment, by the system clock the statistics use, read by the shell itself just
   # before it becomes the program.
   (echo "$EPOCHREALTIME" >"$work/started" && exec "$splitshot" --scale 3 >"$work/out" 2>"$work/err") &
@@ -47,7 +45,6 @@ one_run() {
   kill "$xvfb"
   wait "$xvfb" 2>/dev/null || true
   xvfb=""
-  : >"$work/display"
   # "start: the first picture[ after 3 s] presented at unix time T s, retrace R at machine time M ms"
   awk -v started="$(cat "$work/started")" '
     /^start: the first picture presented/ { first = $9 }

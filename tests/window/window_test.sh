@@ -35,13 +35,9 @@ fail() {
 }
 now() { date +%s%N; }
 
-# A display of its own, numbered by the server, kept as it is between clients (a server that
-# resets when its last client goes refuses the next one for a moment).
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -1 "$work/display")"
+# A display of its own.
+source "$(dirname "$(realpath "$0")")/../virtual_display.sh"
+start_virtual_display "$work" 1280x1024x24 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export SDL_AUDIODRIVER=dummy  # the sound is made as for a device, and thrown away
 # Under the sanitizers: what D-Bus and Mesa keep is theirs (whole stacks are needed to see it).
 export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "$0")")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"

@@ -1,0 +1,15 @@
+# Sourced by the tests that need a display of their own (the window's, the core's in RetroArch).
+#
+# start_virtual_display FOLDER SIZE starts Xvfb with one screen of SIZE (such as 1280x1024x24),
+# numbered by the server and kept as it is between clients (a server that resets when its last
+# client goes refuses the next one for a moment); it sets xvfb to the server's process and
+# exports DISPLAY. It fails, with the server's messages in FOLDER/xvfb.log, when the server has
+# not started within 10 s.
+start_virtual_display() {
+  : >"$1/display"  # emptied first, so that an earlier server's number is not read
+  Xvfb -displayfd 3 -screen 0 "$2" -nolisten tcp -noreset 3>"$1/display" 2>"$1/xvfb.log" &
+  xvfb=$!
+  for _ in $(seq 100); do [ -s "$1/display" ] && break; sleep 0.1; done
+  [ -s "$1/display" ] || return 1
+  export DISPLAY=":$(head -1 "$1/display")"
+}
