@@ -31,8 +31,10 @@ void CopyBallImage(std::int16_t from, std::int16_t first, std::int16_t last) {
 
 void CalibrateStepSize() {
   ballIndex = 0;
-  // The first reading is kept in stepSize itself until the quotient replaces it.
+  // The first reading is kept in stepSize itself until the quotient replaces it; it is widened
+  // once, not for each of the loop's two uses of each reading.
   stepSize = Clock();
+  const long double first = stepSize;
   // Counted in 32 bits: a machine that reads the time of day more than 32,767 times a second
   // would overflow the original's 16-bit counter. A reading below the first one means midnight
   // has passed, so a day is added to it and the second still ends.
@@ -41,8 +43,8 @@ void CalibrateStepSize() {
   do {
     ++count;
     t = Clock();
-    if (t < stepSize) t += kSecondsPerDay;
-  } while (t - stepSize < 1.0L);
+    if (t < first) t += kSecondsPerDay;
+  } while (t - first < 1.0L);
   if (runObserver) runObserver->calibrated(count);
   ballIndex = Low16(count);
   stepSize = Divide(150, count);

@@ -14,18 +14,6 @@ constexpr int kExponentOffset = 16254;
 
 }  // namespace
 
-long double Real::Widen(const std::array<std::uint8_t, 6>& bytes) {
-  if (bytes[0] == 0) return 0.0L;
-  std::uint64_t fraction = 0;
-  for (int i = 4; i >= 1; --i) fraction = fraction << 8 | bytes[i];
-  fraction |= static_cast<std::uint64_t>(bytes[5] & 0x7F) << 32;
-  pc::ExtendedParts e;
-  e.significand = std::uint64_t{1} << 63 | fraction << 24;
-  e.exponent = static_cast<std::uint16_t>(bytes[0] + kExponentOffset);
-  e.negative = (bytes[5] & 0x80) != 0;
-  return pc::JoinExtended(e);
-}
-
 std::array<std::uint8_t, 6> Real::Narrow(long double value) {
   if (std::isnan(value)) pc::RunError(pc::kErrInvalidFloatOp);
   if (std::isinf(value)) pc::RunError(pc::kErrFloatOverflow);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "modules/numbers.h"
@@ -23,8 +24,19 @@ struct Real {
     return *this;
   }
 
-  // The exact extended value of six stored bytes.
-  static long double Widen(const std::array<std::uint8_t, 6>& bytes);
+  // The exact extended value of six stored bytes. Every Real (40 significand bits, binary
+  // exponents -128 to 126) is a double too, so the bits are put together as a double's and
+  // widened from that, exactly: no 10-byte store and reload on the way.
+  static long double Widen(const std::array<std::uint8_t, 6>& bytes) {
+    if (bytes[0] == 0) return 0.0L;
+    std::uint64_t fraction = 0;
+    for (int i = 4; i >= 1; --i) fraction = fraction << 8 | bytes[i];
+    fraction |= static_cast<std::uint64_t>(bytes[5] & 0x7F) << 32;
+    // The biases are 129 and 1,023.
+    const std::uint64_t exponent = bytes[0] + std::uint64_t{1023 - 129};
+    const std::uint64_t sign = static_cast<std::uint64_t>(bytes[5] >> 7) << 63;
+    return static_cast<long double>(std::bit_cast<double>(sign | exponent << 52 | fraction << 13));
+  }
   // The stored bytes of an extended value: the top 40 significand bits, rounded by the first
   // bit dropped (halves away from zero). Below 2^-128 gives 0; 2^127 or more after rounding is
   // an overflow (run-time error 205), not a number an invalid operation (207).

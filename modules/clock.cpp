@@ -10,9 +10,20 @@ namespace prog {
 Single Clock() {
   std::uint16_t hours, minutes, seconds, hundredths;
   pc::GetTime(hours, minutes, seconds, hundredths);
-  const long double time =
-      ((hours * 3600.0L + minutes * 60.0L) + seconds * 1.0L) + hundredths / 100.0L;
-  Single reading = ToSingle(time);
+  // The time of day changes once in a hundredth of a second, while the speed calibration reads
+  // it about 500 times in one: the last reading's value is kept for the next same time.
+  struct Reading {
+    std::uint32_t time = ~std::uint32_t{0};
+    Single value = 0;
+  };
+  thread_local Reading last;
+  const std::uint32_t time = ((hours * 60u + minutes) * 60u + seconds) * 100u + hundredths;
+  if (time != last.time) {
+    last.time = time;
+    last.value = ToSingle(((hours * 3600.0L + minutes * 60.0L) + seconds * 1.0L) +
+                          hundredths / 100.0L);
+  }
+  Single reading = last.value;
   if (runObserver) runObserver->clock(reading);
   return reading;
 }

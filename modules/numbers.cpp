@@ -17,14 +17,13 @@ std::int32_t Round(long double value) {
       rounded > static_cast<long double>(std::numeric_limits<std::int32_t>::max())) {
     pc::RunError(pc::kErrInvalidFloatOp);
   }
-  return static_cast<std::int32_t>(rounded);
+  // Through double, exact for a whole number of this size: the compiler's own conversion of an
+  // extended value switches the coprocessor's rounding mode to truncation and back.
+  return static_cast<std::int32_t>(static_cast<double>(rounded));
 }
 
-Single ToSingle(long double value) {
-  if (std::isnan(value)) pc::RunError(pc::kErrInvalidFloatOp);
-  const Single single = static_cast<Single>(value);
-  if (std::isinf(single)) pc::RunError(pc::kErrFloatOverflow);
-  return single;
+void SingleStoreFailed(long double value) {
+  pc::RunError(std::isnan(value) ? pc::kErrInvalidFloatOp : pc::kErrFloatOverflow);
 }
 
 long double Divide(long double a, long double b) {

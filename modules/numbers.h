@@ -3,6 +3,7 @@
 // integer or a 4-byte float can fail, and a failure is a run-time stop, never a wrong value.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace prog {
@@ -19,9 +20,17 @@ constexpr std::int16_t Low16(std::int64_t value) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFF));
 }
 
+// The run-time error of a value that a Single cannot hold: 207 for not a number, else 205.
+[[noreturn]] void SingleStoreFailed(long double value);
+
 // A value stored into a Single: nearest, ties to even. Too large a magnitude is an overflow
-// (205), not a number an invalid operation (207).
-Single ToSingle(long double value);
+// (205), not a number an invalid operation (207). Inline: the clock's calibration stores one
+// for each of its tens of thousands of readings.
+inline Single ToSingle(long double value) {
+  const Single single = static_cast<Single>(value);
+  if (std::isnan(value) || std::isinf(single)) [[unlikely]] SingleStoreFailed(value);
+  return single;
+}
 
 // a / b. A zero divisor is run-time error 200: extended arithmetic alone would give an
 // infinity and carry on.

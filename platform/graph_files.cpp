@@ -1,5 +1,6 @@
 #include "platform/graph_files.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -23,9 +24,16 @@ DataFile ReadDataFile(const std::filesystem::path& currentDirectory, std::string
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(lookup.path.c_str(), "rb"),
                                                           &std::fclose);
   if (!in) return file;
-  // One byte more than the limit tells a file that is too large.
-  file.bytes.resize(limit + 1);
-  const std::size_t got = std::fread(file.bytes.data(), 1, file.bytes.size(), in.get());
+  // Read in blocks, so that a small file costs only its own size, up to one byte more than the
+  // limit, which tells a file that is too large.
+  constexpr std::size_t kBlock = 64 * 1024;
+  std::size_t got = 0;
+  for (std::size_t want; (want = std::min(kBlock, limit + 1 - got)) != 0;) {
+    file.bytes.resize(got + want);
+    const std::size_t n = std::fread(file.bytes.data() + got, 1, want, in.get());
+    got += n;
+    if (n < want) break;
+  }
   if (std::ferror(in.get())) {
     file.bytes.clear();
     file.status = DataFile::Status::ReadFailed;

@@ -136,14 +136,15 @@ void Machine::deliver(const HostEvent& event) {
 }
 
 void Machine::announceRetraces(Nanos upTo) {
+  if (upTo < nextRetraceAt_) return;  // most calls: a few microseconds since the last retrace
   const std::int64_t started = RetraceTiming::retracesStartedBy(upTo);
-  if (started <= nextRetrace_) return;
   // A jump over many frames (a long delay, a busy host) shows the window once: it did not change.
   nextRetrace_ = std::max(nextRetrace_, started - 1);
   for (; nextRetrace_ < started; ++nextRetrace_) {
     monitor_.retraceStarts(nextRetrace_);
     host_->retrace(nextRetrace_, monitor_);
   }
+  nextRetraceAt_ = RetraceTiming::retraceStart(nextRetrace_);
 }
 
 void Machine::advanceTo(Nanos target) {

@@ -189,6 +189,7 @@ class Machine {
   bool delivered_ = false;        // an event was delivered since the wait last looked
   bool mouseLeft_ = false;
   std::int64_t nextRetrace_ = 0;  // index of the next retrace start to announce
+  Nanos nextRetraceAt_ = RetraceTiming::retraceStart(0);  // and its machine time
   std::uint32_t randomState_ = 0;
   std::vector<ExitProc> exitProcs_;
   int ioResult_ = 0;
