@@ -79,7 +79,9 @@ class ByteWriter {
     u16(static_cast<std::uint16_t>(v));
     u16(static_cast<std::uint16_t>(v >> 16));
   }
-  void text(std::string_view s) { bytes_.insert(bytes_.end(), s.begin(), s.end()); }
+  void text(std::string_view s) {
+    for (const char c : s) u8(static_cast<std::uint8_t>(c));
+  }
   std::vector<std::uint8_t>& bytes() { return bytes_; }
 
  private:
