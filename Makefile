@@ -84,7 +84,9 @@ lint: SHELL := /bin/bash
 lint: .SHELLFLAGS := -o pipefail -ec
 lint: deps
 	@./.ci/install-packages $(LINT_PKGS)
-	cmake -S . -B $(LINT_BUILD) -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(WERROR) > /dev/null
+	@# Without link-time optimisation: clang-tidy reads GCC's commands and knows not its LTO flags.
+	cmake -S . -B $(LINT_BUILD) -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+	  -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=OFF $(WERROR) > /dev/null
 	run-clang-tidy-14 -p $(LINT_BUILD) -j $(JOBS) -quiet \
 	  '$(LINT_FILES)(?<!_test)(?<!_bench)\.cpp$$' 2>&1 | $(LINT_TERSE)
 	run-clang-tidy-14 -p $(LINT_BUILD) -j $(JOBS) -quiet -checks=-clang-analyzer-* \
