@@ -214,6 +214,11 @@ bool ReplayReader::fail(const std::string& message) {
   return false;
 }
 
+void ReplayReader::warnCutLine() {
+  warning_ = "line " + std::to_string(lineNumber_) +
+             ": the last line is cut short (it has no line end); ignored";
+}
+
 ReplayReader::Got ReplayReader::readLine(std::string_view& line, bool& last) {
   last = false;
   switch (lines_.next(line)) {
@@ -268,8 +273,7 @@ ReplayReader::Next ReplayReader::next() {
   }
   // A last line without its line end that is not whole was cut while it was written.
   if (last && !ReadsWhole(line)) {
-    warning_ = "line " + std::to_string(lineNumber_) +
-               ": the last line is cut short (it has no line end); ignored";
+    warnCutLine();
     done_ = true;
     return Next::End;
   }
@@ -319,8 +323,7 @@ ReplayReader::Next ReplayReader::next() {
       if (after == Got::Failed) return Next::Failed;
       if (after == Got::Line) {
         if (moreIsLast && !ReadsWhole(more)) {
-          warning_ = "line " + std::to_string(lineNumber_) +
-                     ": the last line is cut short (it has no line end); ignored";
+          warnCutLine();
         } else {
           fail("a line after the end line");
           return Next::Failed;

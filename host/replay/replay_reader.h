@@ -42,6 +42,8 @@ class ReplayReader {
   Got readLine(std::string_view& line, bool& last);
   void readHeader();
   bool fail(const std::string& message);
+  // The warning for a last line that has no line end and is not whole: it is ignored.
+  void warnCutLine();
 
   LineReader lines_;
   ReplayHeader header_;

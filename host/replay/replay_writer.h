@@ -47,8 +47,8 @@ class ReplayWriter {
   bool gzip_ = false;
   std::unique_ptr<z_stream> zlib_;
   std::vector<unsigned char> compressed_;
-  std::uint64_t whole_ = 0;
-  std::string error_;  // a failure that is not the file's  // bytes of the file that end with a whole line
+  std::uint64_t whole_ = 0;  // bytes of the file that end with a whole line
+  std::string error_;        // a failure that is not the file's
 };
 
 }  // namespace host
