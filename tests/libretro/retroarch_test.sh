@@ -15,13 +15,8 @@ for tool in retroarch Xvfb dbus-run-session compare; do
 done
 
 frames=300
-work=$(mktemp -d)
-xvfb=""
-cleanup() {
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$(realpath "$0")")/../virtual_display.sh"
+make_work_folder
 fail() {
   echo "FAIL: $*"
   echo "--- RetroArch's output:"
@@ -29,7 +24,6 @@ fail() {
   exit 1
 }
 
-source "$(dirname "$(realpath "$0")")/../virtual_display.sh"
 start_virtual_display "$work" 1024x768x24 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 
 # A configuration of its own, thrown away afterwards: no sound device, no GameMode, no menu, the

@@ -20,16 +20,8 @@ for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
-work=$(mktemp -d)
-game=""
-xvfb=""
-cleanup() {
-  [ -n "$game" ] && kill "$game" 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 source "$(dirname "$(realpath "$0")")/../virtual_display.sh"
+make_work_folder
 export SDL_AUDIODRIVER=dummy SPLITSHOT_WINDOW_STATS=1
 
 one_run() {

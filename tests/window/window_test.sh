@@ -17,15 +17,8 @@ for tool in Xvfb xdotool import convert identify; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
-work=$(mktemp -d)
-game=""
-xvfb=""
-cleanup() {
-  [ -n "$game" ] && kill "$game" 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$(realpath "$0")")/../virtual_display.sh"
+make_work_folder
 
 fail() {
   echo "FAIL: $*"
@@ -36,7 +29,6 @@ fail() {
 now() { date +%s%N; }
 
 # A display of its own.
-source "$(dirname "$(realpath "$0")")/../virtual_display.sh"
 start_virtual_display "$work" 1280x1024x24 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export SDL_AUDIODRIVER=dummy  # the sound is made as for a device, and thrown away
 # Under the sanitizers: what D-Bus and Mesa keep is theirs (whole stacks are needed to see it).
