@@ -4,49 +4,13 @@
 
 #include <vector>
 
+#include "tests/support/virtual_controller.h"
+
 namespace host {
 namespace {
 
-// A game controller that exists only in SDL, with the buttons and axes of SDL's layout.
-class VirtualPad {
- public:
-  VirtualPad() {
-    SDL_VirtualJoystickDesc desc{};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.name = "splitshot test pad";
-    index_ = SDL_JoystickAttachVirtualEx(&desc);
-    joystick_ = index_ >= 0 ? SDL_JoystickOpen(index_) : nullptr;
-    // The triggers at rest (their axes start in the middle).
-    if (joystick_) axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
-    if (joystick_) axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
-  }
-  ~VirtualPad() { unplug(); }
-  VirtualPad(const VirtualPad&) = delete;
-  VirtualPad& operator=(const VirtualPad&) = delete;
-
-  bool ok() const { return joystick_ != nullptr; }
-  void button(SDL_GameControllerButton b, bool down) {
-    SDL_JoystickSetVirtualButton(joystick_, b, down ? SDL_PRESSED : SDL_RELEASED);
-  }
-  void axis(SDL_GameControllerAxis a, Sint16 value) {
-    SDL_JoystickSetVirtualAxis(joystick_, a, value);
-  }
-  void unplug() {
-    if (!joystick_) return;
-    const SDL_JoystickID id = SDL_JoystickInstanceID(joystick_);
-    SDL_JoystickClose(joystick_);
-    joystick_ = nullptr;
-    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-      if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
-    }
-  }
-
- private:
-  int index_ = -1;
-  SDL_Joystick* joystick_ = nullptr;
+struct VirtualPad : VirtualController {
+  VirtualPad() : VirtualController("splitshot test pad") {}
 };
 
 class ControllerTest : public ::testing::Test {

@@ -12,37 +12,25 @@
 #include <mutex>
 #include <thread>
 
+#include "tests/support/virtual_controller.h"
+
 namespace {
 
 std::once_flag started;
-SDL_Joystick* pad = nullptr;
+// Not destroyed at exit: by then the program has shut SDL down.
+VirtualController* pad = nullptr;
+
+void Unplug() {
+  delete pad;
+  pad = nullptr;
+}
 
 void Plug() {
   if (pad) return;
-  SDL_VirtualJoystickDesc desc{};
-  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-  desc.name = "splitshot window test pad";
-  const int index = SDL_JoystickAttachVirtualEx(&desc);
-  pad = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
-  if (!pad) {
+  pad = new VirtualController("splitshot window test pad");
+  if (!pad->ok()) {
     std::fprintf(stderr, "virtual pad: %s\n", SDL_GetError());
-    return;
-  }
-  // The triggers at rest.
-  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
-  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
-}
-
-void Unplug() {
-  if (!pad) return;
-  const SDL_JoystickID id = SDL_JoystickInstanceID(pad);
-  SDL_JoystickClose(pad);
-  pad = nullptr;
-  for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-    if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+    Unplug();
   }
 }
 
@@ -60,9 +48,9 @@ void ReadCommands(const char* fifo) {
     } else if (std::strncmp(line, "unplug", 6) == 0) {
       Unplug();
     } else if (std::sscanf(line, "button %d %d", &n, &value) == 2 && pad) {
-      SDL_JoystickSetVirtualButton(pad, n, value ? SDL_PRESSED : SDL_RELEASED);
+      pad->button(n, value != 0);
     } else if (std::sscanf(line, "axis %d %d", &n, &value) == 2 && pad) {
-      SDL_JoystickSetVirtualAxis(pad, n, static_cast<Sint16>(value));
+      pad->axis(n, static_cast<Sint16>(value));
     } else {
       std::fprintf(stderr, "virtual pad: cannot do %s", line);
     }
