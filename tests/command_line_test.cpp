@@ -13,39 +13,25 @@
 #include <iterator>
 
 #include "tests/same_lines.h"
+#include "tests/support/shell_run.h"
 #include "tests/support/test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+using test_files::FreshTestFolder;
+using test_files::Outcome;
 using test_files::ReadFile;
-
-struct Outcome {
-  int exitCode = -1;
-  std::string out, err;
-};
+using test_files::RunInShell;
 
 class CommandLineTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(::testing::TempDir()) / (std::string("cli_") + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = FreshTestFolder("cli_"); }
 
   // Runs `program args` with standard input from /dev/null.
   Outcome run(const std::string& program, const std::string& args) const {
-    const std::string command = program + " " + args + " </dev/null >" + (dir_ / "out").string() +
-                                " 2>" + (dir_ / "err").string();
-    // The shell, for its redirections: the command is made of the test's own paths.
-    const int status = std::system(command.c_str());  // NOLINT(cert-env33-c)
-    Outcome o;
-    o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    o.out = ReadFile(dir_ / "out");
-    o.err = ReadFile(dir_ / "err");
-    return o;
+    return RunInShell(program + " " + args, dir_);
   }
   Outcome run(const std::string& args) const { return run(SPLITSHOT_PROGRAM, args); }
 

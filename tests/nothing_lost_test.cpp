@@ -17,44 +17,27 @@
 #include <system_error>
 #include <vector>
 
+#include "tests/support/shell_run.h"
 #include "tests/support/test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+using test_files::FreshTestFolder;
+using test_files::Outcome;
 using test_files::ReadFile;
+using test_files::RunInShell;
 using test_files::WriteFile;
-
-struct Outcome {
-  int exitCode = -1;
-  std::string out, err;
-};
 
 class NothingLostTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(::testing::TempDir()) / (std::string("lost_") + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = FreshTestFolder("lost_"); }
 
   // Runs the program with `args` through the shell; `redirect` replaces the usual standard
   // output and error files (standard input is /dev/null).
   Outcome run(const std::string& args, const std::string& redirect = "") const {
-    const std::string out = (dir_ / "out").string(), err = (dir_ / "err").string();
-    fs::remove(out);
-    fs::remove(err);
-    const std::string command = std::string(SPLITSHOT_PROGRAM) + " " + args + " </dev/null " +
-                                (redirect.empty() ? ">" + out + " 2>" + err : redirect);
-    // The shell, for its redirections: the command is made of the test's own paths.
-    const int status = std::system(command.c_str());  // NOLINT(cert-env33-c)
-    Outcome o;
-    o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    o.out = ReadFile(out);
-    o.err = ReadFile(err);
-    return o;
+    return RunInShell(std::string(SPLITSHOT_PROGRAM) + " " + args, dir_, redirect);
   }
 
   // A short recording to play back.

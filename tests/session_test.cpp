@@ -16,6 +16,7 @@
 #include "tests/png_reader.h"
 #include "tests/same_lines.h"
 #include "tests/support/auto_player.h"
+#include "tests/support/shell_run.h"
 #include "tests/support/test_files.h"
 
 namespace host {
@@ -51,12 +52,7 @@ class Typist final : public InputSource {
 
 class SessionTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(::testing::TempDir()) / (std::string("session_") + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = test_files::FreshTestFolder("session_"); }
 
   fs::path file(const std::string& name) const { return dir_ / name; }
 

@@ -1,0 +1,49 @@
+// For the end-to-end tests: a folder of its own for each test, and a command run through the
+// shell with what it printed kept in files there.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/test_files.h"
+
+namespace test_files {
+
+// The test's own empty folder: `prefix` and the test's name in the test temporary folder.
+inline std::filesystem::path FreshTestFolder(const std::string& prefix) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::filesystem::path dir =
+      std::filesystem::path(::testing::TempDir()) / (prefix + info->name());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+struct Outcome {
+  int exitCode = -1;  // -1 when a signal ended it
+  std::string out, err;
+};
+
+// Runs `command` with standard input from /dev/null and its standard output and error in the
+// files out and err of `folder`, or redirected as `redirect` says instead.
+inline Outcome RunInShell(const std::string& command, const std::filesystem::path& folder,
+                          const std::string& redirect = "") {
+  const std::string out = (folder / "out").string(), err = (folder / "err").string();
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
+  const std::string line =
+      command + " </dev/null " + (redirect.empty() ? ">" + out + " 2>" + err : redirect);
+  // The shell, for its redirections: the command is made of the test's own paths.
+  const int status = std::system(line.c_str());  // NOLINT(cert-env33-c)
+  Outcome o;
+  o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  o.out = ReadFile(out);
+  o.err = ReadFile(err);
+  return o;
+}
+
+}  // namespace test_files
