@@ -151,15 +151,20 @@ column() {
     -fill black +opaque '#AAAAAA' -fill white -opaque '#AAAAAA' -colorspace gray \
     -format '%[fx:mean]' info:
 }
+# Whether the column above the player, grey in picture $1 taken before a shot, gets greyer in
+# one of ten pictures $2 taken after it.
+harpoon_rises() {
+  local before
+  before=$(awk -v a="$(column "$1")" 'BEGIN { print a + 0.002 }')
+  for _ in $(seq 10); do
+    shot_player "$2"
+    more "$(column "$2")" "$before" && return 0
+    sleep 0.03
+  done
+  return 1
+}
 hold space 0.1
-before=$(awk -v a="$(column left)" 'BEGIN { print a + 0.002 }')
-fired=""
-for _ in $(seq 10); do
-  shot_player fire
-  if more "$(column fire)" "$before"; then fired=yes; break; fi
-  sleep 0.03
-done
-[ -n "$fired" ] || fail "Space fired no harpoon"
+harpoon_rises left fire || fail "Space fired no harpoon"
 
 hold F12 0.1
 for _ in $(seq 40); do [ -s "$work/splitshot-0001.png" ] && grep -q screenshot "$work/out" && break; sleep 0.1; done
@@ -188,15 +193,8 @@ if [ -n "$pad_lib" ]; then
   shot_player pad2
   x2=$(player_x pad2)
   (( x2 < p1 - 30 )) || fail "the controller's D-pad left did not move the player (from $p1 to $x2)"
-  before=$(awk -v a="$(column pad2)" 'BEGIN { print a + 0.002 }')
   pad_hold 0 0.1  # A
-  fired=""
-  for _ in $(seq 10); do
-    shot_player padfire
-    if more "$(column padfire)" "$before"; then fired=yes; break; fi
-    sleep 0.03
-  done
-  [ -n "$fired" ] || fail "the controller's A fired no harpoon"
+  harpoon_rises pad2 padfire || fail "the controller's A fired no harpoon"
   pad unplug
   pad=", controller"
 fi
