@@ -34,6 +34,15 @@ struct MonitorPicture {
     return mode == other.mode && width == other.width && height == other.height &&
            palette == other.palette && pixels == other.pixels;
   }
+  // The palette as 32-bit words 0xFFRRGGBB: SDL's ARGB8888, libretro's XRGB8888.
+  std::array<std::uint32_t, 256> argbPalette() const {
+    std::array<std::uint32_t, 256> words{};
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      const Rgb& c = palette[i];
+      words[i] = 0xFF000000u | std::uint32_t{c[0]} << 16 | std::uint32_t{c[1]} << 8 | c[2];
+    }
+    return words;
+  }
   std::span<const std::uint8_t> row(int y) const {
     return {pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width),
             static_cast<std::size_t>(width)};

@@ -54,8 +54,6 @@ std::vector<retro_input_descriptor>& InputDescriptors() {
   return descriptors;
 }
 
-void KeyboardEvent(bool down, unsigned keycode, std::uint32_t character, std::uint16_t);
-
 Core* keyboardCore = nullptr;  // the core the keyboard callback reaches
 
 void KeyboardEvent(bool down, unsigned keycode, std::uint32_t character, std::uint16_t) {
@@ -249,12 +247,7 @@ void Core::present() {
   if (seam_->serial() != frameSerial_ || frame_.empty()) {
     frameSerial_ = seam_->serial();
     frame_.resize(static_cast<std::size_t>(picture.width) * picture.height);
-    std::array<std::uint32_t, 256> xrgb{};
-    for (std::size_t i = 0; i < xrgb.size(); ++i) {
-      const pc::Rgb& c = picture.palette[i];
-      xrgb[i] =
-          static_cast<std::uint32_t>(c[0]) << 16 | static_cast<std::uint32_t>(c[1]) << 8 | c[2];
-    }
+    const std::array<std::uint32_t, 256> xrgb = picture.argbPalette();
     for (std::size_t i = 0; i < frame_.size(); ++i) frame_[i] = xrgb[picture.pixels[i]];
   }
   const auto w = static_cast<unsigned>(picture.width), h = static_cast<unsigned>(picture.height);

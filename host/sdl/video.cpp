@@ -120,10 +120,7 @@ bool Video::ensureTexture(SDL_Texture*& texture, Size& have, Size want, int acce
 void Video::show(const pc::MonitorPicture& picture) {
   const std::uint8_t* pixels = picture.pixels.data();
   const Size size{picture.width, picture.height};
-  for (int i = 0; i < 256; ++i) {
-    const pc::Rgb& c = picture.palette[i];
-    colors_[i] = 0xFF000000u | std::uint32_t{c[0]} << 16 | std::uint32_t{c[1]} << 8 | c[2];
-  }
+  colors_ = picture.argbPalette();
   sourceSize_ = size;
   if (!renderer_) {
     indices_.assign(pixels, pixels + size.w * size.h);
