@@ -167,6 +167,12 @@ int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* p
     pc::Machine machine(config, &seam);
     pc::MachineScope current(machine);
     if (backend.onStart) backend.onStart(machine);
+    // Kept until onEnd has returned: a backend may take the state of the program's end there.
+    std::unique_ptr<prog::RunStates> states;
+    if (backend.onStates || backend.startState) {
+      states = std::make_unique<prog::RunStates>();
+      if (backend.onStates) backend.onStates(*states);
+    }
     struct EndNotice {
       explicit EndNotice(const std::function<void()>& f) : onEnd(f) {}
       ~EndNotice() {
@@ -176,7 +182,7 @@ int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* p
       EndNotice& operator=(const EndNotice&) = delete;
       const std::function<void()>& onEnd;
     } endNotice(backend.onEnd);
-    const pc::ProgramEnd end = prog::RunProgram(&monitor);
+    const pc::ProgramEnd end = prog::RunProgram(&monitor, states.get(), backend.startState);
     if (programEnd) *programEnd = end;
     exitCode = monitor.finish(end);
     screens.programEnded(machine.vga());
