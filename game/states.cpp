@@ -222,6 +222,25 @@ bool RunStates::restore(std::shared_ptr<const State> state) {
   return true;
 }
 
+bool RunStates::restore(std::span<const std::uint8_t> bytes, std::string& error) {
+  std::filesystem::path folder;
+  {
+    std::lock_guard lock(mutex_);
+    if (!machine_) {
+      error = "the program is not running";
+      return false;
+    }
+    folder = machine_->config().currentDirectory;
+  }
+  auto state = ReadState(bytes, folder, error);
+  if (!state) return false;
+  if (!restore(std::move(state))) {
+    error = "the program is not running";
+    return false;
+  }
+  return true;
+}
+
 bool RunStates::ended() const {
   std::lock_guard lock(mutex_);
   return end_ != nullptr;

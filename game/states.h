@@ -71,6 +71,10 @@ class RunStates {
   // Any thread: the program goes back to `state` at its next interrupt point. False when the
   // program is not running (not yet started, or ended).
   bool restore(std::shared_ptr<const State> state);
+  // ReadState and restore in one: false, with `error` saying why, when the state is refused (the
+  // run goes on as it was) or the program is not running. The graphics files a state names are
+  // read from the machine's current directory.
+  bool restore(std::span<const std::uint8_t> bytes, std::string& error);
   // Whether the program has ended.
   bool ended() const;
 

@@ -30,6 +30,7 @@ class SpeakerTimer {
   // then.
   bool runTo(std::int64_t tick);
   bool sounding() const { return on_; }
+  bool high() const { return high_; }
 
   // The timer's registers, for a state: a reader's values are checked before they are taken.
   template <class Io>
