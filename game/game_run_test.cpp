@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ball_forecast.h"
 #include "game/state.h"
 #include "game/test_logic.h"
 #include "game/test_run.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
-#include "tests/support/ball_forecast.h"
 
 namespace prog {
 namespace {

@@ -54,9 +54,7 @@ TEST(GamePad, EveryButtonHasABindingWithADescription) {
 
 // Records what the feed is told.
 struct FeedLog {
-  void down(int usage, std::int64_t) {
-    events.push_back(std::string("+").append(std::to_string(usage)));
-  }
+  void down(int usage, std::int64_t) { events.push_back(std::string("+").append(std::to_string(usage))); }
   void up(int usage) { events.push_back(std::string("-").append(std::to_string(usage))); }
   std::vector<std::string> events;
 };

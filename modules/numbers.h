@@ -28,8 +28,7 @@ constexpr std::int16_t Low16(std::int64_t value) {
 // for each of its tens of thousands of readings.
 inline Single ToSingle(long double value) {
   const Single single = static_cast<Single>(value);
-  if (std::isnan(value) || std::isinf(single)) [[unlikely]]
-    SingleStoreFailed(value);
+  if (std::isnan(value) || std::isinf(single)) [[unlikely]] SingleStoreFailed(value);
   return single;
 }
 

@@ -10,7 +10,7 @@
 namespace pc {
 
 struct BiosKeyboard {
-  std::uint8_t port60 = 0;             // the byte of the latest key event
+  std::uint8_t port60 = 0;            // the byte of the latest key event
   InterruptHandler vector9 = nullptr;  // set to the BIOS handler when the machine starts
   // The BIOS type-ahead buffer: 16 words of (character, scan code), one always free: 15 keys.
   std::array<std::uint16_t, 16> buffer{};

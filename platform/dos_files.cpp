@@ -25,9 +25,7 @@ void CloseHandle(File& file) {
 
 }  // namespace
 
-File::~File() {
-  CloseHandle(*this);
-}
+File::~File() { CloseHandle(*this); }
 
 void Assign(File& file, std::string_view name) {
   CloseHandle(file);

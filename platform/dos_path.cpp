@@ -46,8 +46,7 @@ DosLookup ResolveDosName(const std::filesystem::path& currentDirectory, std::str
   for (std::size_t i = 0; i < components.size(); ++i) {
     const std::string& c = components[i];
     const bool last = i + 1 == components.size();
-    if (c.empty() || c == ".." || c.find(':') != std::string::npos ||
-        c.find('\0') != std::string::npos) {
+    if (c.empty() || c == ".." || c.find(':') != std::string::npos || c.find('\0') != std::string::npos) {
       return {{}, 3};
     }
     if (c == ".") continue;

@@ -22,7 +22,7 @@ DataFile ReadDataFile(const std::filesystem::path& currentDirectory, std::string
   if (lookup.error != 0 || !std::filesystem::is_regular_file(lookup.path, error)) return file;
   // C stdio rather than streams: the web page's download is smaller without them.
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(lookup.path.c_str(), "rb"),
-                                                           &std::fclose);
+                                                          &std::fclose);
   if (!in) return file;
   // Read in blocks, so that a small file costs only its own size, up to one byte more than the
   // limit, which tells a file that is too large.

@@ -20,7 +20,8 @@ void BM_SimulatedSecondOfRetraceWaits(benchmark::State& state) {
     }
   }
   const double simulated = static_cast<double>(machine.now() - start) / 1e9;
-  state.counters["simulated_s_per_s"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
+  state.counters["simulated_s_per_s"] =
+      benchmark::Counter(simulated, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SimulatedSecondOfRetraceWaits);
 

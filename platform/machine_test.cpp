@@ -1,8 +1,8 @@
 #include "platform/machine.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -115,11 +115,11 @@ TEST(DefaultPalette, StandardBiosColours) {
     DacColor colour;
   };
   const Case cases[] = {
-      {0, {0, 0, 0}},    {5, {42, 0, 42}},    {6, {42, 21, 0}},   {15, {63, 63, 63}},
-      {16, {0, 0, 0}},   {23, {24, 24, 24}},  {31, {63, 63, 63}}, {32, {0, 0, 63}},
-      {36, {63, 0, 63}}, {40, {63, 0, 0}},    {44, {63, 63, 0}},  {48, {0, 63, 0}},
-      {52, {0, 63, 63}}, {55, {0, 16, 63}},   {56, {31, 31, 63}}, {104, {0, 0, 28}},
-      {176, {0, 0, 16}}, {247, {11, 12, 16}}, {248, {0, 0, 0}},   {255, {0, 0, 0}}};
+      {0, {0, 0, 0}},       {5, {42, 0, 42}},    {6, {42, 21, 0}},    {15, {63, 63, 63}},
+      {16, {0, 0, 0}},      {23, {24, 24, 24}},  {31, {63, 63, 63}},  {32, {0, 0, 63}},
+      {36, {63, 0, 63}},    {40, {63, 0, 0}},    {44, {63, 63, 0}},   {48, {0, 63, 0}},
+      {52, {0, 63, 63}},    {55, {0, 16, 63}},   {56, {31, 31, 63}},  {104, {0, 0, 28}},
+      {176, {0, 0, 16}},    {247, {11, 12, 16}}, {248, {0, 0, 0}},    {255, {0, 0, 0}}};
   for (const Case& c : cases) EXPECT_EQ(p[c.index], c.colour) << "colour " << c.index;
   EXPECT_EQ(DacTo8Bit(63), 255);
   EXPECT_EQ(DacTo8Bit(42), 170);
@@ -418,18 +418,8 @@ TEST_F(Files, FailuresStopTheProgram) {
   char buffer[32];
   const Case cases[] = {
       {"short read", [&](File& f) { BlockRead(f, buffer, 11); }, 100},
-      {"size of a closed file",
-       [&](File& f) {
-         Close(f);
-         FileSize(f);
-       },
-       103},
-      {"close twice",
-       [&](File& f) {
-         Close(f);
-         Close(f);
-       },
-       103},
+      {"size of a closed file", [&](File& f) { Close(f); FileSize(f); }, 103},
+      {"close twice", [&](File& f) { Close(f); Close(f); }, 103},
   };
   for (const Case& c : cases) {
     File f;
@@ -445,12 +435,8 @@ TEST_F(Files, FailuresStopTheProgram) {
 // ---- Run-time ---------------------------------------------------------------------------------
 
 std::vector<int> exitOrder;
-void FirstExitProc() {
-  exitOrder.push_back(1);
-}
-void SecondExitProc() {
-  exitOrder.push_back(2);
-}
+void FirstExitProc() { exitOrder.push_back(1); }
+void SecondExitProc() { exitOrder.push_back(2); }
 
 TEST(Runtime, RunErrorRunsExitProcsThenWritesItsLine) {
   TestMachine tm;
@@ -517,8 +503,7 @@ TEST(RealPacing, WaitsFollowTheWallClockBySleeping) {
     WaitRetraceBit(true);
     WaitRetraceBit(false);
   }
-  const double wall =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   const double cpu = ThreadCpuSeconds() - cpuStart;
   EXPECT_GE(wall, 0.18);
   EXPECT_LT(cpu, wall * 0.25) << "the waits must sleep, not spin";

@@ -3,9 +3,7 @@
 
 namespace pc {
 
-std::uint8_t* VideoWindow() {
-  return CurrentMachine().vga().window.data();
-}
+std::uint8_t* VideoWindow() { return CurrentMachine().vga().window.data(); }
 
 std::uint8_t Port(std::uint16_t port) {
   Machine& m = CurrentMachine();
