@@ -24,16 +24,16 @@ namespace {
 
 // Characters of a US keyboard for the scan codes 00h to 39h: without and with Shift.
 // 0 means the key types no character of its own.
-constexpr char kPlain[0x3A] = {0,   27,  '1', '2', '3',  '4', '5', '6',  '7', '8', '9', '0',
-                               '-', '=', 8,   9,   'q',  'w', 'e', 'r',  't', 'y', 'u', 'i',
-                               'o', 'p', '[', ']', 13,   0,   'a', 's',  'd', 'f', 'g', 'h',
-                               'j', 'k', 'l', ';', '\'', '`', 0,   '\\', 'z', 'x', 'c', 'v',
-                               'b', 'n', 'm', ',', '.',  '/', 0,   '*',  0,   ' '};
-constexpr char kShifted[0x3A] = {0,   27,  '!', '@', '#', '$', '%', '^', '&', '*', '(', ')',
-                                 '_', '+', 8,   0,   'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I',
-                                 'O', 'P', '{', '}', 13,  0,   'A', 'S', 'D', 'F', 'G', 'H',
-                                 'J', 'K', 'L', ':', '"', '~', 0,   '|', 'Z', 'X', 'C', 'V',
-                                 'B', 'N', 'M', '<', '>', '?', 0,   '*', 0,   ' '};
+constexpr char kPlain[0x3A] = {
+    0,   27,  '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '-', '=', 8,   9,
+    'q', 'w', 'e', 'r', 't', 'y', 'u', 'i', 'o', 'p', '[', ']', 13,  0,   'a', 's',
+    'd', 'f', 'g', 'h', 'j', 'k', 'l', ';', '\'', '`', 0,  '\\', 'z', 'x', 'c', 'v',
+    'b', 'n', 'm', ',', '.', '/', 0,   '*', 0,   ' '};
+constexpr char kShifted[0x3A] = {
+    0,   27,  '!', '@', '#', '$', '%', '^', '&', '*', '(', ')', '_', '+', 8,   0,
+    'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', '{', '}', 13,  0,   'A', 'S',
+    'D', 'F', 'G', 'H', 'J', 'K', 'L', ':', '"', '~', 0,   '|', 'Z', 'X', 'C', 'V',
+    'B', 'N', 'M', '<', '>', '?', 0,   '*', 0,   ' '};
 
 constexpr std::uint16_t Word(std::uint8_t scan, std::uint8_t character) {
   return static_cast<std::uint16_t>(scan << 8 | character);
@@ -45,8 +45,8 @@ constexpr std::uint16_t Word(std::uint8_t scan, std::uint8_t character) {
 std::uint16_t Translate(const BiosKeyboard& k, std::uint8_t scan, bool extended) {
   const bool shift = k.leftShift || k.rightShift;
   if (extended) {
-    if (scan == 0x1C) return Word(scan, 13);                 // keypad Enter
-    if (scan == 0x35) return Word(scan, '/');                // keypad /
+    if (scan == 0x1C) return Word(scan, 13);    // keypad Enter
+    if (scan == 0x35) return Word(scan, '/');   // keypad /
     if (scan >= 0x47 && scan <= 0x53) return Word(scan, 0);  // the grey cursor block
     return 0;
   }
@@ -84,14 +84,9 @@ void BiosKeyboardInterrupt() {
     case 0x36:
       if (!extended) k.rightShift = !release;
       return;
-    case 0x1D:
-      k.ctrl = !release;
-      return;
-    case 0x38:
-      k.alt = !release;
-      return;
-    default:
-      break;
+    case 0x1D: k.ctrl = !release; return;
+    case 0x38: k.alt = !release; return;
+    default: break;
   }
   if (release) return;
   if (const std::uint16_t word = Translate(k, scan, extended)) k.put(word);

@@ -17,7 +17,9 @@ constexpr Nanos kSleepSlack = 2'000'000;
 }  // namespace
 
 Machine::Machine(MachineConfig config, HostSeam* host)
-    : config_(std::move(config)), host_(host ? host : &defaultHost_), timeline_(config_.pacing) {
+    : config_(std::move(config)),
+      host_(host ? host : &defaultHost_),
+      timeline_(config_.pacing) {
   keyboard_.vector9 = &BiosKeyboardInterrupt;
 }
 
@@ -469,12 +471,8 @@ bool Machine::waitFor(const std::function<bool()>& ready) {
   }
 }
 
-Machine& CurrentMachine() {
-  return *current;
-}
-bool HasCurrentMachine() {
-  return current != nullptr;
-}
+Machine& CurrentMachine() { return *current; }
+bool HasCurrentMachine() { return current != nullptr; }
 
 // The coprocessor starts rounding to nearest, ties to even, and the program never changes that;
 // its rounding (rintl) relies on the host thread doing the same.
