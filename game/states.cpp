@@ -190,7 +190,7 @@ std::shared_ptr<const State> ReadState(std::span<const std::uint8_t> bytes,
   auto state = std::make_shared<State>();
   pc::StateReader in(body);
   if (!DecodePayload(in, dataFolder, *state)) {
-    error = "damaged: " + in.error();
+    error = (in.outside() ? "" : "damaged: ") + in.error();
     return nullptr;
   }
   return state;

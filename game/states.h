@@ -62,6 +62,7 @@ struct State final : pc::RestoreRequest {
 class RunStates {
  public:
   RunStates() = default;
+  ~RunStates() = default;
   RunStates(const RunStates&) = delete;
   RunStates& operator=(const RunStates&) = delete;
 

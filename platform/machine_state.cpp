@@ -12,6 +12,15 @@ constexpr std::size_t kMaxDrivers = 10;
 constexpr std::size_t kMaxExitProcs = 32;
 constexpr std::size_t kLongestPath = 255;
 
+// A name from a state, for a message: no terminal controls from a file.
+std::string Printable(std::string_view name) {
+  std::string shown(name.substr(0, 40));
+  for (char& c : shown) {
+    if (c < 0x20 || c > 0x7E) c = '?';
+  }
+  return shown;
+}
+
 // A name of code both ways: the writer names the code, the reader finds the code of the name.
 template <class Io, typename Code>
 void CodeItem(Io& io, Code& code) {
@@ -30,7 +39,7 @@ void CodeItem(Io& io, Code& code) {
       found = PlainCodeNamed(name);
     }
     if (!found) {
-      io.fail("the state names code that this build does not have: " + name.substr(0, 40));
+      io.fail("the state names code that this build does not have: " + Printable(name));
       code = nullptr;
     } else {
       code = *found;
@@ -214,7 +223,8 @@ bool DecodeMachineState(StateReader& in, const std::filesystem::path& currentDir
     state.graph.driver =
         file.status == bgi::DataFile::Status::Ok ? ParseBgiDriver(file.bytes) : std::nullopt;
     if (!state.graph.driver || state.graph.driver->name != name) {
-      in.fail("the graphics driver " + name + ".BGI of the state cannot be read again");
+      in.failOutside("its graphics driver " + Printable(name) +
+                     ".BGI cannot be read from the data folder");
       return false;
     }
     const auto mode = static_cast<std::size_t>(state.graph.mode);
@@ -233,7 +243,7 @@ bool DecodeMachineState(StateReader& in, const std::filesystem::path& currentDir
     state.graph.sans =
         file.status == bgi::DataFile::Status::Ok ? ParseStrokedFont(file.bytes) : std::nullopt;
     if (!state.graph.sans) {
-      in.fail("the stroked font of the state cannot be read again");
+      in.failOutside("its stroked font cannot be read from the data folder");
       return false;
     }
   }

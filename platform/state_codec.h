@@ -130,6 +130,13 @@ class StateReader {
     if (error_.empty()) error_ = message;
     failed_ = true;
   }
+  // Refuses a state that is whole but needs what is not there (a file it names).
+  void failOutside(std::string_view message) {
+    if (error_.empty()) outside_ = true;
+    fail(message);
+  }
+  // The failure is none of the bytes' own.
+  bool outside() const { return outside_; }
   static constexpr bool kReading = true;
 
   bool failed() const { return failed_; }
@@ -156,6 +163,7 @@ class StateReader {
   std::span<const std::uint8_t> bytes_;
   std::size_t at_ = 0;
   bool failed_ = false;
+  bool outside_ = false;
   std::string error_;
 };
 
