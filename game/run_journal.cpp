@@ -6,6 +6,10 @@
 namespace prog {
 
 void RunJournal::checkpoint(Checkpoint::At at) {
+  // A rerun passes the frame-loop top it re-enters at and no other: the checkpoint is the
+  // latest before the state's moment. One that comes to another (a state made up, its checksum
+  // made to match) ends there instead of playing on for a day of retraces.
+  if (replaying() && ++rerunTops_ > allowedTops_) machine_.finishRerun();
   checkpoint_.at = at;
   checkpoint_.framesBegun = framesBegun_;
   checkpoint_.program = CaptureProgramState();
@@ -35,6 +39,8 @@ void RunJournal::beginRestore(const Checkpoint& checkpoint, std::vector<Observat
   replay_ = std::move(observed);
   replayAt_ = 0;
   replayUsed_ = 0;
+  rerunTops_ = 0;
+  allowedTops_ = checkpoint.at == Checkpoint::At::FrameTop ? 1 : 0;
 }
 
 void RunJournal::rerunDone() {

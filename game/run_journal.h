@@ -71,6 +71,8 @@ class RunJournal final : public RunObserver {
   std::vector<Observation> replay_;
   std::size_t replayAt_ = 0;
   std::uint32_t replayUsed_ = 0;  // of replay_[replayAt_]'s repeats
+  int rerunTops_ = 0;             // frame-loop tops the rerun has passed
+  int allowedTops_ = 0;
 };
 
 // The journal of the run on this thread's machine, while RunProgram keeps one.
