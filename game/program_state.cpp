@@ -13,13 +13,14 @@ constexpr std::array<bool*, 15> kKeyFlags = {
     &keyLeft, &keyRight, &keyUp,    &keyDown, &keyEscape, &keyLeftShift, &keyRightShift, &keyCtrl,
     &keyAlt,  &keySpace, &keyEnter, &keyW,    &keyA,      &keyS,         &keyD};
 
-template <class Io>
-void RealItem(Io& io, Real& r) {
+// Each part's fields, for a reader (into a part) and a writer (from a const one).
+template <class Io, class R>
+void RealItem(Io& io, R& r) {
   io.item(r.bytes);
 }
 
-template <class Io>
-void BallFields(Io& io, Ball& b) {
+template <class Io, class B>
+void BallFields(Io& io, B& b) {
   io.item(b.active);
   RealItem(io, b.x);
   RealItem(io, b.y);
@@ -35,9 +36,9 @@ void BallFields(Io& io, Ball& b) {
   io.item(b.height);
 }
 
-template <class Io>
-void ProgramFields(Io& io, ProgramState& s) {
-  for (Ball& b : s.balls.slots) BallFields(io, b);
+template <class Io, class S>
+void ProgramFields(Io& io, S& s) {
+  for (auto& b : s.balls.slots) BallFields(io, b);
   RealItem(io, s.stepSize);
   RealItem(io, s.gravity);
   RealItem(io, s.maxVerticalSpeed);
@@ -60,7 +61,7 @@ void ProgramFields(Io& io, ProgramState& s) {
   io.item(s.lifeImage);
   io.item(s.bonusImage);
   io.item(s.shieldImage);
-  for (bool& flag : s.keyFlags) io.item(flag);
+  for (auto& flag : s.keyFlags) io.item(flag);
   std::string vector;
   if constexpr (!Io::kReading) {
     const auto name = pc::CodeName(s.savedKeyboardVector);
@@ -73,9 +74,8 @@ void ProgramFields(Io& io, ProgramState& s) {
     if (!code) io.fail("the state names a keyboard handler that this build does not have");
     s.savedKeyboardVector = code.value_or(nullptr);
   }
-  pc::Registers& r = s.mouseRegisters;
-  for (std::uint16_t* reg :
-       {&r.ax, &r.bx, &r.cx, &r.dx, &r.bp, &r.si, &r.di, &r.ds, &r.es, &r.flags}) {
+  auto& r = s.mouseRegisters;
+  for (auto* reg : {&r.ax, &r.bx, &r.cx, &r.dx, &r.bp, &r.si, &r.di, &r.ds, &r.es, &r.flags}) {
     io.item(*reg);
   }
 }
@@ -143,8 +143,7 @@ void ApplyProgramState(const ProgramState& s) {
 }
 
 void EncodeProgramState(const ProgramState& state, pc::StateWriter& out) {
-  ProgramState copy = state;
-  ProgramFields(out, copy);
+  ProgramFields(out, state);
 }
 
 bool DecodeProgramState(pc::StateReader& in, ProgramState& state) {

@@ -24,8 +24,8 @@ std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
   return static_cast<std::uint32_t>(crc);
 }
 
-template <class Io>
-void ObservationFields(Io& io, Observation& o) {
+template <class Io, class O>
+void ObservationFields(Io& io, O& o) {
   io.item(o.kind);
   io.item(o.which);
   io.item(o.value);
@@ -53,41 +53,42 @@ void EncodePayload(pc::StateWriter& out, const Checkpoint& checkpoint,
   EncodeProgramState(checkpoint.program, out);
   pc::EncodeMachineState(checkpoint.machine, out);
   out.item(static_cast<std::uint32_t>(observed.size()));
-  for (Observation o : observed) ObservationFields(out, o);
+  for (const Observation& o : observed) ObservationFields(out, o);
   pc::EncodeMachineLog(log, out);
   out.item(retrace);
   pc::EncodeEvents(queued, out);
-}
-
-StateBytes Framed(pc::StateWriter& payload) {
-  const std::vector<std::uint8_t>& body = payload.bytes();
-  pc::StateWriter out;
-  out.raw(kMagic);
-  out.item(kFormatVersion);
-  out.item(kLayout);
-  out.item(static_cast<std::uint32_t>(body.size()));
-  out.item(Crc32(body));
-  out.raw(body);
-  return std::move(out.bytes());
 }
 
 std::optional<StateBytes> Encode(const Checkpoint& checkpoint,
                                  const std::vector<Observation>& observed,
                                  const pc::MachineLog& log, std::int64_t retrace,
                                  const std::vector<pc::HostEvent>& queued, std::string& error) {
-  pc::StateWriter payload;
-  EncodePayload(payload, checkpoint, observed, log, retrace, queued);
-  if (payload.failed()) {
-    error = "no state can be taken: " + payload.error();
+  // The header first, its length and CRC-32 filled in once the data is there.
+  pc::StateWriter out(kMaxStateSize);
+  out.raw(kMagic);
+  out.item(kFormatVersion);
+  out.item(kLayout);
+  out.item(std::uint32_t{0});
+  out.item(std::uint32_t{0});
+  EncodePayload(out, checkpoint, observed, log, retrace, queued);
+  if (out.failed()) {
+    error = "no state can be taken: " + out.error();
     return std::nullopt;
   }
-  StateBytes bytes = Framed(payload);
+  StateBytes& bytes = out.bytes();
   if (bytes.size() > kMaxStateSize) {
     error = "no state can be taken: it would be larger than " + std::to_string(kMaxStateSize) +
             " bytes";
     return std::nullopt;
   }
-  return bytes;
+  const std::span<const std::uint8_t> body = std::span(bytes).subspan(kHeaderSize);
+  const auto length = static_cast<std::uint32_t>(body.size());
+  const std::uint32_t crc = Crc32(body);
+  for (int i = 0; i < 4; ++i) {
+    bytes[kHeaderSize - 8 + i] = static_cast<std::uint8_t>(length >> (8 * i) & 0xFF);
+    bytes[kHeaderSize - 4 + i] = static_cast<std::uint8_t>(crc >> (8 * i) & 0xFF);
+  }
+  return std::move(bytes);
 }
 
 bool DecodePayload(pc::StateReader& in, const std::filesystem::path& dataFolder, State& s) {

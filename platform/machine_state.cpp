@@ -47,8 +47,9 @@ void CodeItem(Io& io, Code& code) {
   }
 }
 
-template <class Io>
-void KeyboardFields(Io& io, BiosKeyboard& k) {
+// Each part's fields, for a reader (into a part) and a writer (from a const one).
+template <class Io, class K>
+void KeyboardFields(Io& io, K& k) {
   io.item(k.port60);
   CodeItem(io, k.vector9);
   io.item(k.buffer);
@@ -63,24 +64,24 @@ void KeyboardFields(Io& io, BiosKeyboard& k) {
   const int size = static_cast<int>(k.buffer.size());
   if (k.head < 0 || k.head >= size || k.tail < 0 || k.tail >= size) {
     io.fail("the keyboard buffer's ends are out of range");
-    k.head = k.tail = 0;
+    if constexpr (Io::kReading) k.head = k.tail = 0;
   }
 }
 
-template <class Io>
-void TextScreenFields(Io& io, TextScreen& t) {
+template <class Io, class T>
+void TextScreenFields(Io& io, T& t) {
   io.item(t.cells);
   io.item(t.cursorRow);
   io.item(t.cursorColumn);
   if (t.cursorRow < 0 || t.cursorRow >= TextScreen::kRows || t.cursorColumn < 0 ||
       t.cursorColumn >= TextScreen::kColumns) {
     io.fail("the text screen's cursor is off the screen");
-    t.cursorRow = t.cursorColumn = 0;
+    if constexpr (Io::kReading) t.cursorRow = t.cursorColumn = 0;
   }
 }
 
-template <class Io>
-void ModeFields(Io& io, BgiMode& m) {
+template <class Io, class M>
+void ModeFields(Io& io, M& m) {
   io.item(m.width);
   io.item(m.height);
   io.item(m.colors);
@@ -91,16 +92,16 @@ void ModeFields(Io& io, BgiMode& m) {
 
 // The graphics library's settings; the driver and the font as whether they are loaded (the
 // reader loads them again).
-template <class Io>
-void GraphFields(Io& io, GraphState& g, bool& driverLoaded, bool& fontLoaded) {
+template <class Io, class G>
+void GraphFields(Io& io, G& g, bool& driverLoaded, bool& fontLoaded) {
   auto drivers = static_cast<std::uint32_t>(g.drivers.size());
   io.item(drivers);
   if (drivers > kMaxDrivers) {
     io.fail("the state has too many graphics drivers");
     return;
   }
-  g.drivers.resize(drivers);
-  for (GraphState::UserDriver& d : g.drivers) {
+  if constexpr (Io::kReading) g.drivers.resize(drivers);
+  for (auto& d : g.drivers) {
     io.item(d.name, 8);
     CodeItem(io, d.detect);
   }
@@ -138,13 +139,18 @@ void GraphFields(Io& io, GraphState& g, bool& driverLoaded, bool& fontLoaded) {
   if (fontLoaded && !g.sansLoaded) io.fail("the graphics font is loaded but not asked for");
 }
 
-template <class Io>
-void SpeakerFields(Io& io, SpeakerTimer& s) {
-  s.fields(io);
+template <class Io, class S>
+void SpeakerFields(Io& io, S& s) {
+  if constexpr (Io::kReading) {
+    s.fields(io);
+  } else {
+    SpeakerTimer copy = s;
+    copy.fields(io);
+  }
 }
 
-template <class Io>
-void EventFields(Io& io, HostEvent& e) {
+template <class Io, class E>
+void EventFields(Io& io, E& e) {
   io.item(e.time);
   io.item(e.kind);
   io.item(e.scanCode);
@@ -155,17 +161,17 @@ void EventFields(Io& io, HostEvent& e) {
   }
 }
 
-template <class Io>
-void MachineFields(Io& io, MachineState& s, bool& driverLoaded, bool& fontLoaded) {
+template <class Io, class S>
+void MachineFields(Io& io, S& s, bool& driverLoaded, bool& fontLoaded) {
   io.item(s.now);
   io.item(s.startTimeOfDay);
   bool seeded = s.seed.has_value();
   io.item(seeded);
   std::uint32_t seed = s.seed.value_or(0);
   io.item(seed);
-  s.seed = seeded ? std::optional<std::uint32_t>(seed) : std::nullopt;
+  if constexpr (Io::kReading) s.seed = seeded ? std::optional<std::uint32_t>(seed) : std::nullopt;
   io.item(s.vga.window);
-  for (DacColor& c : s.vga.palette) {
+  for (auto& c : s.vga.palette) {
     io.item(c.r);
     io.item(c.g);
     io.item(c.b);
@@ -181,8 +187,8 @@ void MachineFields(Io& io, MachineState& s, bool& driverLoaded, bool& fontLoaded
     io.fail("the state has too many exit procedures");
     return;
   }
-  s.exitProcs.resize(procs);
-  for (ExitProc& p : s.exitProcs) {
+  if constexpr (Io::kReading) s.exitProcs.resize(procs);
+  for (auto& p : s.exitProcs) {
     CodeItem(io, p);
     if (Io::kReading && !io.failed() && p == nullptr) io.fail("an exit procedure is unnamed");
   }
@@ -203,9 +209,8 @@ void MachineFields(Io& io, MachineState& s, bool& driverLoaded, bool& fontLoaded
 }  // namespace
 
 void EncodeMachineState(const MachineState& state, StateWriter& out) {
-  MachineState copy = state;
   bool driverLoaded = false, fontLoaded = false;
-  MachineFields(out, copy, driverLoaded, fontLoaded);
+  MachineFields(out, state, driverLoaded, fontLoaded);
   if (driverLoaded) out.item(state.graph.driver->name);
 }
 
@@ -252,7 +257,7 @@ bool DecodeMachineState(StateReader& in, const std::filesystem::path& currentDir
 
 void EncodeEvents(const std::vector<HostEvent>& events, StateWriter& out) {
   out.item(static_cast<std::uint32_t>(events.size()));
-  for (HostEvent e : events) EventFields(out, e);
+  for (const HostEvent& e : events) EventFields(out, e);
 }
 
 bool DecodeEvents(StateReader& in, std::vector<HostEvent>& events) {

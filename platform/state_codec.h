@@ -25,6 +25,9 @@ namespace pc {
 
 class StateWriter {
  public:
+  StateWriter() = default;
+  // Room for `expected` bytes from the start.
+  explicit StateWriter(std::size_t expected) { bytes_.reserve(expected); }
   template <typename T>
   requires std::is_integral_v<T> || std::is_enum_v<T>
   void item(const T& value) {

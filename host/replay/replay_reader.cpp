@@ -14,7 +14,7 @@ namespace {
 bool ReadHeader(json::Reader& r, ReplayHeader& header) {
   bool sawMagic = false, sawVersion = false;
   std::int64_t version = 0;
-  std::optional<std::vector<std::uint8_t>> state;
+  std::optional<std::string_view> stateText;  // read as a state in version 2 alone
   std::string_view key;
   r.beginObject();
   while (r.nextKey(key)) {
@@ -29,11 +29,13 @@ bool ReadHeader(json::Reader& r, ReplayHeader& header) {
         return r.fail("unsupported \"version\" (this program reads versions 1 and 2)");
       }
       sawVersion = true;
-    } else if (key == "state") {
+    } else if (key == "state" && r.peek() == json::Kind::String) {
       std::string_view v;
-      if (r.peek() != json::Kind::String || !r.readString(v) || !(state = DecodeBase64(v))) {
-        return r.fail("\"state\" must be a state file's bytes in Base64");
-      }
+      if (!r.readString(v)) return false;
+      stateText = v;
+    } else if (key == "state") {
+      stateText = std::string_view();  // not a string: no state
+      if (!r.skipValue()) return false;
     } else if (key == "seed") {
       std::int64_t v = 0;
       if (!r.tryInteger(v, 0, 0xFFFFFFFF)) {
@@ -54,8 +56,13 @@ bool ReadHeader(json::Reader& r, ReplayHeader& header) {
   if (!sawMagic) return r.fail("not a replay header: no \"splitshot\":\"replay\"");
   if (!sawVersion) return r.fail("the header has no \"version\"");
   // Version 1 knows no state: a field of that name is one it does not know, and ignores.
-  if (version == 2 && !state) return r.fail("a replay of version 2 must hold its \"state\"");
-  if (version == 2) header.state = std::move(state);
+  if (version == 2) {
+    if (!stateText) return r.fail("a replay of version 2 must hold its \"state\"");
+    header.state = DecodeBase64(*stateText);
+    if (!header.state || header.state->empty()) {
+      return r.fail("\"state\" must be a state file's bytes in Base64");
+    }
+  }
   return r.finish();
 }
 
