@@ -14,6 +14,7 @@
 #include <optional>
 #include <thread>
 
+#include "host/fanout_seam.h"
 #include "host/sdl/audio.h"
 #include "host/sdl/away_pause.h"
 #include "host/sdl/controller.h"
@@ -24,6 +25,7 @@
 #include "host/sdl/screenshot.h"
 #include "host/sdl/video.h"
 #include "host/sdl/window_seam.h"
+#include "host/sdl/window_states.h"
 #include "host/sdl/window_stats.h"
 #include "host/session.h"
 #include "host/speaker_synth.h"
@@ -100,11 +102,14 @@ constexpr pc::Nanos kPlayedBackHold = 3'000'000'000;
 // `link`; `exitCode` and `end` are its end's, set before the seam hears of the end.
 class MachineThread {
  public:
-  MachineThread(const Options& options, WindowSeam& seam, MachineLink& link)
-      : thread_([&options, &seam, &link, this] {
+  MachineThread(const Options& options, WindowSeam& seam, WindowStates& states, MachineLink& link)
+      : thread_([&options, &seam, &states, &link, this] {
+          FanoutSeam seams;
+          seams.add(&states);  // first: a rewind asked at a retrace hides that retrace's picture
+          seams.add(&seam);
           Backend backend;
           backend.pacing = pc::Pacing::Real;
-          backend.seam = &seam;
+          backend.seam = &seams;
           backend.liveInput = true;
           backend.stopSignal = StopSignals::caught();
           backend.playedBackHold = kPlayedBackHold;
@@ -115,7 +120,11 @@ class MachineThread {
             startAudio(&machine.timeline());
             link.attach(machine);
           };
+          backend.onStates = [&](prog::RunStates& runStates) {
+            if (running) states.attach(*running, runStates);
+          };
           backend.onEnd = [&] {
+            states.detach();
             if (running) seam.programEnded(running->textScreen());
             stopAudio();
             link.detach();
@@ -169,7 +178,7 @@ class MachineThread {
   int exitCode_ = 0;
   pc::ProgramEnd end_;
   std::mutex audioMutex_;
-  Audio* audio_ = nullptr;              // guarded by audioMutex_
+  Audio* audio_ = nullptr;               // guarded by audioMutex_
   const pc::Timeline* clock_ = nullptr;  // guarded by audioMutex_; the running machine's
   std::thread thread_;
 };
@@ -178,14 +187,18 @@ class MachineThread {
 // window, until the program ends.
 class EventLoop {
  public:
-  EventLoop(const Options& options, Video& video, MachineLink& link, WindowSeam& seam)
+  EventLoop(const Options& options, Video& video, MachineLink& link, WindowSeam& seam,
+            WindowStates& states, Audio* audio)
       : video_(video),
         link_(link),
         seam_(seam),
+        states_(states),
+        audio_(audio),
         folder_(options.screenshots.value_or(".")),
         input_([&link](const pc::HostEvent& event) { link.push(event); }),
         away_(video, link, !options.noPause),
-        controllers_([this](const std::set<int>& usages) { input_.padHeld(usages, NowNs()); }) {}
+        controllers_([this](const std::set<int>& usages) { input_.padHeld(usages, NowNs()); },
+                     [this](bool on) { rewind(on); }) {}
 
   void run(WindowStats& stats);
   ShownScreen& screen() { return screen_; }
@@ -193,10 +206,16 @@ class EventLoop {
  private:
   bool handle(const SDL_Event& event);  // false once the program has ended
   void screenshot();
+  void rewind(bool on);
+  // Says in the title what a state key did, for a moment.
+  void tell(const std::string& what);
 
   Video& video_;
   MachineLink& link_;
   WindowSeam& seam_;
+  WindowStates& states_;
+  Audio* audio_;
+  std::optional<WindowSeam::Clock::time_point> toldUntil_;
   std::filesystem::path folder_;
   Input input_;
   AwayPause away_;
@@ -247,6 +266,11 @@ void EventLoop::run(WindowStats& stats) {
     }
     input_.flush();
     input_.repeat(NowNs());
+    if (const auto saved = states_.poll()) tell(*saved);
+    if (toldUntil_ && WindowSeam::Clock::now() >= *toldUntil_) {
+      toldUntil_.reset();
+      video_.setTitle("splitshot");
+    }
     if (running && moment && Clock::now() >= *moment - kEarly) {
       seam_.waitForRetrace(schedule.retraces, screen_, *moment + kLate);
     }
@@ -282,10 +306,44 @@ bool EventLoop::handle(const SDL_Event& event) {
     case Input::Action::Screenshot:
       screenshot();
       break;
+    case Input::Action::SaveState:
+      states_.save();
+      break;
+    case Input::Action::LoadState:
+      states_.hostHolds(input_.heldPcKeys());
+      tell(states_.load());
+      break;
+    case Input::Action::Rewind:
+      rewind(true);
+      break;
+    case Input::Action::RewindEnd:
+      rewind(false);
+      break;
     case Input::Action::None:
       break;
   }
   return true;
+}
+
+void EventLoop::rewind(bool on) {
+  if (on == states_.rewinding()) return;
+  states_.hostHolds(input_.heldPcKeys());
+  states_.setRewinding(on);
+  seam_.holdPictures(on);
+  if (audio_) audio_->setQuiet(on);
+  if (on) {
+    toldUntil_.reset();
+    video_.setTitle("splitshot (rewinding)");
+  } else {
+    tell("rewound");
+  }
+}
+
+void EventLoop::tell(const std::string& what) {
+  std::printf("splitshot: %s\n", what.c_str());
+  std::fflush(stdout);
+  video_.setTitle("splitshot (" + what + ")");
+  toldUntil_ = WindowSeam::Clock::now() + std::chrono::seconds(2);
 }
 
 void EventLoop::screenshot() {
@@ -304,9 +362,10 @@ int RunWindowed(const Options& options) {
   WindowStats stats;
   WindowSeam seam(PostWakeEvent);
   MachineLink link;
+  WindowStates states(QuickStateFile(), PostWakeEvent);
   SdlScope sdl;  // SDL ends after the machine's thread, which may still post to it
   std::optional<MachineThread> machine;
-  if (DisplayNamed()) machine.emplace(options, seam, link);
+  if (DisplayNamed()) machine.emplace(options, seam, states, link);
   const bool started = StartSdl();
   // After SDL's start, so that SDL's own handlers (a quit event) are called after ours.
   const StopSignals signals;
@@ -324,9 +383,9 @@ int RunWindowed(const Options& options) {
   std::unique_ptr<Audio> audio;
   if (!options.mute) audio = std::make_unique<Audio>(AmplitudeForVolume(options.volume));
   seam.setSpeaker(audio.get());
-  if (!machine) machine.emplace(options, seam, link);
+  if (!machine) machine.emplace(options, seam, states, link);
   machine->setAudio(audio.get());
-  EventLoop loop(options, *video, link, seam);
+  EventLoop loop(options, *video, link, seam, states, audio.get());
   loop.run(stats);
   const int exitCode = machine->exitCode();
   if (HoldsEndScreen(machine->end()) && !link.stopAsked()) {

@@ -30,6 +30,7 @@ now() { date +%s%N; }
 
 # A display of its own.
 start_virtual_display "$work" 1280x1024x24 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export XDG_DATA_HOME="$work/data"  # where F5 keeps its state
 export SDL_AUDIODRIVER=dummy  # the sound is made as for a device, and thrown away
 # Under the sanitizers: what D-Bus and Mesa keep is theirs (whole stacks are needed to see it).
 export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "$0")")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
@@ -138,6 +139,39 @@ hold Left 0.5
 shot_player left
 x2=$(player_x left)
 (( x2 < x1 - 30 )) || fail "Left did not move the player (from $x1 to $x2)"
+
+# F5 saves a state in the user's data folder and F7 puts it back: the player stands where it
+# stood. Backspace held rewinds: the player goes back to where it was a moment before.
+wait_title() {
+  for _ in $(seq 60); do
+    [[ "$(title)" == *"$1"* ]] && return 0
+    sleep 0.05
+  done
+  fail "the title never said \"$1\" (it says \"$(title)\")"
+}
+xdotool key F5
+wait_title "state saved"
+[ -s "$XDG_DATA_HOME/splitshot/quick.state" ] || fail "F5 left no state in $XDG_DATA_HOME/splitshot"
+hold Right 0.5
+shot_player moved
+x3=$(player_x moved)
+(( x3 > x2 + 30 )) || fail "Right did not move the player after F5 (from $x2 to $x3)"
+xdotool key F7
+wait_title "state loaded"
+shot_player loaded
+x4=$(player_x loaded)
+(( x4 >= x2 - 3 && x4 <= x2 + 3 )) || fail "F7 did not put the player back at $x2 (it is at $x4)"
+hold Right 0.5
+shot_player ahead
+x5=$(player_x ahead)
+(( x5 > x4 + 30 )) || fail "Right did not move the player after F7 (from $x4 to $x5)"
+xdotool keydown BackSpace
+wait_title "rewinding"
+sleep 1
+xdotool keyup BackSpace
+shot_player rewound
+x6=$(player_x rewound)
+(( x6 < x5 - 30 )) || fail "Backspace did not rewind the player (from $x5 to $x6)"
 
 # The harpoon, grey, rises from the player: grey comes into the column above the player's head.
 player_top() {
