@@ -53,6 +53,8 @@ class WindowSeam final : public pc::HostSeam {
   // Where the speaker's changes go from now on (before, they are not heard).
   void setSpeaker(SpeakerSink* speaker) { speaker_ = speaker; }
   bool hasEnded() const;
+  // The text screen as the program left it, once it has ended.
+  std::optional<pc::TextScreen> endText() const;
   struct Schedule {
     std::int64_t retraces = 0;              // how many have started
     std::optional<Clock::time_point> next;  // when the next one starts, once one has
@@ -81,6 +83,7 @@ class WindowSeam final : public pc::HostSeam {
   mutable std::mutex mutex_;
   mutable std::condition_variable retraced_;
   ShownScreen shared_;
+  std::optional<pc::TextScreen> endText_;
   Schedule schedule_;
   bool ended_ = false;
 };

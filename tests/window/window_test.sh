@@ -266,6 +266,42 @@ finish 2
 [ "$code" = 1 ] || fail "exit code $code after the BGI error"
 echo "PASS: the BGI error's text screen stayed until a key; exit code 1"
 
+# A picture too large for DOS to tell its size: the program stops with run-time error 100 after
+# graphics started. Leaving graphics set the text mode, which cleared the screen: the error line
+# is on the first row, alone, and under it the cursor goes on blinking until a key.
+cp -r "$(dirname "$splitshot")/data" "$work/huge"
+truncate -s 4294967295 "$work/huge/resim2"
+start --scale 3 --dir "$work/huge"
+for _ in $(seq 100); do grep -q "Runtime error 100" "$work/out" && break; sleep 0.05; done
+grep -q "Runtime error 100" "$work/out" || fail "no run-time error 100"
+sleep 0.5
+kill -0 "$game" 2>/dev/null || fail "the window closed on the run-time error"
+shot graphics_error
+cp "$work/graphics_error.png" "$work/error.png"
+first=$(line_width 0)
+second=$(line_width 1)
+# "Runtime error 100 at 0000:0000." is 31 cells of 12 pixels; nothing under it.
+((first > 330 && first <= 372)) || fail "the first row is not the error line alone ($first wide)"
+[ -z "$second" ] || [ "$second" -le 12 ] || fail "the row under the error line is not empty ($second wide)"
+# The cursor's cell, row 1, column 0: 12 x 28 pixels, lit on its scan lines 13 and 14 (about
+# 3.6 rows of pixels) for 228 ms, dark for 228 ms.
+cursor_lit() {
+  convert "$work/$1.png" -crop "12x28+0+29" +repage -fill black +opaque '#AAAAAA'     -fill white -opaque '#AAAAAA' -colorspace gray -format '%[fx:mean>0.05]' info:
+}
+lit=0 dark=0
+for i in $(seq 20); do
+  shot "blink$i"
+  if [ "$(cursor_lit "blink$i")" = 1 ]; then lit=$((lit + 1)); else dark=$((dark + 1)); fi
+  ((lit > 0 && dark > 0)) && break
+  sleep 0.07
+done
+((lit > 0 && dark > 0)) || fail "the end screen's cursor does not blink ($lit lit, $dark dark shots)"
+hold a 0.05
+finish 2
+[ "$code" = 100 ] || fail "exit code $code after the run-time error"
+echo "PASS: the run-time error in graphics left its line alone on the text screen, the cursor" \
+  "blinking; exit code 100"
+
 # A replay played back in the window: at its game-over wait the last screen stays up (the life
 # icons gone, the play-field still there) before the window closes by itself.
 start --scale 3 --mute --replay "$replays/game_over.jsonl"
