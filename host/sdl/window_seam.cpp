@@ -40,6 +40,11 @@ void WindowSeam::programEnded(const pc::TextScreen& text) {
   retraced_.notify_all();
 }
 
+void WindowSeam::waitsForEnter() {
+  waitingForEnter_ = true;
+  if (wake_) wake_();
+}
+
 std::optional<pc::TextScreen> WindowSeam::endText() const {
   std::lock_guard lock(mutex_);
   return endText_;

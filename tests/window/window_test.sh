@@ -4,7 +4,9 @@
 # a screenshot, F11 twice leaves the picture filling the window, the game stands still while the
 # window has lost the focus, and Esc ends the program with exit code 0 within a second. Then: a
 # program that ends with an error keeps its text screen up with the error line until a key (exit
-# code 1), and a replay played back in the window shows its last screen before the window closes.
+# code 1), a run-time error in graphics leaves its line alone on the text screen, the cursor
+# blinking, the title says "Game over: Enter leaves" at the game-over wait, and a replay played
+# back in the window shows its last screen before the window closes.
 #
 # Usage: window_test.sh SPLITSHOT [PICTURE]   PICTURE: where to keep a shot of the play-field
 # Exit code 77 (skipped) when the X tools are not installed.
@@ -301,6 +303,26 @@ finish 2
 [ "$code" = 100 ] || fail "exit code $code after the run-time error"
 echo "PASS: the run-time error in graphics left its line alone on the text screen, the cursor" \
   "blinking; exit code 100"
+
+# Game over: the program waits for Enter with no word of its own; the title says it. A "+" held
+# for 1.8 s (the keyboard's own repeat makes a dozen of them) speeds the game up enough for the
+# balls to take the five lives of a player standing still within seconds.
+start --scale 3 --mute --seed 7
+sleep 3.5  # the 2 s start-up wait and the 1 s speed calibration
+hold KP_Add 1.8
+for _ in $(seq 300); do
+  [[ "$(title)" == *"Game over: Enter leaves"* ]] && break
+  kill -0 "$game" 2>/dev/null || fail "the game ended before its game-over wait"
+  sleep 0.1
+done
+[[ "$(title)" == *"Game over: Enter leaves"* ]] || fail "no game over in the title: $(title)"
+shot game_over
+sleep 0.5
+kill -0 "$game" 2>/dev/null || fail "the game-over wait did not wait"
+hold Return 0.05
+finish 3
+[ "$code" = 0 ] || fail "exit code $code after Enter at game over"
+echo "PASS: the title said \"Game over: Enter leaves\" at the game-over wait, and Enter left"
 
 # A replay played back in the window: at its game-over wait the last screen stays up (the life
 # icons gone, the play-field still there) before the window closes by itself.
