@@ -173,7 +173,7 @@ void Video::redrawSurface(bool whole) {
   PictureLayout layout;
   if (haveScreen_) {
     layout = LayOut(sourceSize_, DisplayShape(sourceSize_, settings_.aspect), area,
-                    {settings_.aspect, settings_.integerOnly});
+                    ScaleOptionsFor(sourceSize_, settings_.aspect, settings_.integerOnly));
   }
   const Uint32 format = surface->format->format;
   const bool direct = format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888;
@@ -218,8 +218,9 @@ void Video::redrawTextures() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   if (haveScreen_ && area.w > 0 && area.h > 0) {
-    const PictureLayout layout = LayOut(sourceSize_, DisplayShape(sourceSize_, settings_.aspect),
-                                        area, {settings_.aspect, settings_.integerOnly});
+    const PictureLayout layout =
+        LayOut(sourceSize_, DisplayShape(sourceSize_, settings_.aspect), area,
+               ScaleOptionsFor(sourceSize_, settings_.aspect, settings_.integerOnly));
     const SDL_Rect dest{layout.dest.x, layout.dest.y, layout.dest.w, layout.dest.h};
     SDL_Texture* picture = source_;  // nearest neighbour, for a picture drawn at whole multiples
     if (layout.prescaled != Size{dest.w, dest.h} && SDL_RenderTargetSupported(renderer_) &&
