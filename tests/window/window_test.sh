@@ -3,6 +3,7 @@
 # screen comes first, then the play-field; the arrow keys move the player, Space fires, F12 saves
 # a screenshot, F11 twice leaves the picture filling the window, the game stands still while the
 # window has lost the focus, and Esc ends the program with exit code 0 within a second. Then: a
+# window started full screen shows the whole picture on the screen, F11 gives the window back; a
 # program that ends with an error keeps its text screen up with the error line until a key (exit
 # code 1), a run-time error in graphics leaves its line alone on the text screen, the cursor
 # blinking, the title says "Game over: Enter leaves" at the game-over wait, and a replay played
@@ -243,6 +244,28 @@ limit=${SPLITSHOT_ESC_LIMIT_MS:-1000}
 [ -n "$pad" ] || echo "note: no virtual controller library given; the controller was not tried"
 echo "PASS: text screen, play-field, moves, fire, screenshot$pad, full screen, pause when away," \
   "Esc ended it in $took ms"
+
+# Started full screen, without a window manager: the window covers the 1280 x 1024 screen, and
+# the whole picture is on it, the magenta border at both edges (1280 x 960, 32 rows black above
+# and below); F11 gives the window of --scale 3 back.
+start --fullscreen --mute
+sleep 3.5  # the 2 s start-up wait and the 1 s speed calibration
+import -window root "$work/full.png"
+edge() {  # the share of the border's magenta in a 16-pixel column from x = $1
+  convert "$work/full.png" -crop "16x800+$1+100" +repage -fill black +opaque '#AA00AA' \
+    -fill white -opaque '#AA00AA' -colorspace gray -format '%[fx:mean]' info:
+}
+more "$(edge 0)" 0.01 || fail "full screen: no left border at the screen's left edge"
+more "$(edge 1264)" 0.01 || fail "full screen: no right border at the screen's right edge"
+geometry() { xdotool getwindowgeometry "$win" | awk '/Geometry/ { print $2 }'; }
+[ "$(geometry)" = 1280x1024 ] || fail "full screen: the window is $(geometry), not the screen"
+hold F11 0.05
+for _ in $(seq 20); do [ "$(geometry)" = 960x720 ] && break; sleep 0.1; done
+[ "$(geometry)" = 960x720 ] || fail "after F11 the window is $(geometry), not 960x720"
+hold Escape 0.05
+finish 3
+[ "$code" = 0 ] || fail "exit code $code after Esc in full screen"
+echo "PASS: started full screen, the whole picture on the screen; F11 gave the window back"
 
 # No graphics driver in the folder: the program ends with the library's error line after its
 # 2 s start-up wait. The window stays on the text screen, the line on it, until a key.
