@@ -4,6 +4,7 @@
 # a screenshot, F11 twice leaves the picture filling the window, the game stands still while the
 # window has lost the focus, and Esc ends the program with exit code 0 within a second. Then: a
 # window started full screen shows the whole picture on the screen, F11 gives the window back; a
+# --screenshots folder that is not there is refused at start; a
 # program that ends with an error keeps its text screen up with the error line until a key (exit
 # code 1), a run-time error in graphics leaves its line alone on the text screen, the cursor
 # blinking, the title says "Game over: Enter leaves" at the game-over wait, and a replay played
@@ -266,6 +267,16 @@ hold Escape 0.05
 finish 3
 [ "$code" = 0 ] || fail "exit code $code after Esc in full screen"
 echo "PASS: started full screen, the whole picture on the screen; F11 gave the window back"
+
+# A screenshot folder that is not there is refused at start, with its line on standard error
+# (written while SDL starts, when the libraries' own complaints are held back).
+code=0
+(cd "$work" && timeout 10 "$splitshot" --mute --screenshots "$work/nowhere" >"$work/out" \
+  2>"$work/err") || code=$?
+[ "$code" = 2 ] || fail "exit code $code for a --screenshots folder that is not there"
+grep -q "^splitshot: --screenshots $work/nowhere: no such folder$" "$work/err" ||
+  fail "no line for the missing --screenshots folder"
+echo "PASS: a --screenshots folder that is not there was refused at start"
 
 # No graphics driver in the folder: the program ends with the library's error line after its
 # 2 s start-up wait. The window stays on the text screen, the line on it, until a key.
