@@ -160,7 +160,16 @@ TEST(StartUp, TheStartState) {
 }
 
 TEST(StartUp, ThePaletteLineAndTheTwoSecondWaitComeFirst) {
-  pc::Machine m(InData());
+  // The text screen as graphics starts (leaving graphics at the end clears it).
+  struct Seam : pc::HostSeam {
+    void graphicsMode(bool on) override {
+      if (on) firstRow.assign(text->cells.begin(), text->cells.begin() + 19);
+    }
+    const pc::TextScreen* text = nullptr;
+    std::string firstRow;
+  } seam;
+  pc::Machine m(InData(), &seam);
+  seam.text = &m.textScreen();
   TestRun run;
   pc::Nanos firstFrame = 0;
   run.onFrameBegin = [&](TestRun&, int) {
@@ -168,8 +177,7 @@ TEST(StartUp, ThePaletteLineAndTheTwoSecondWaitComeFirst) {
     pc::StopProgram(0);
   };
   RunProgram(m, run);
-  const auto& cells = m.textScreen().cells;
-  EXPECT_EQ(std::string(cells.begin(), cells.begin() + 19), "Palet hatasi var...");
+  EXPECT_EQ(seam.firstRow, "Palet hatasi var...");
   // Two seconds of waiting, one second of calibration.
   EXPECT_GE(firstFrame, 3'000'000'000);
   EXPECT_LT(firstFrame, 3'100'000'000);
