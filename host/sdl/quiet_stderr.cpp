@@ -32,7 +32,7 @@ void QuietStandardError::end() {
     if (ours) std::fputs(line, stderr);
     start = std::strchr(line, '\n') != nullptr;
   }
-  std::fclose(held_);
+  static_cast<void>(std::fclose(held_));  // read only
   held_ = nullptr;
 }
 
