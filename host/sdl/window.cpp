@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "host/fanout_seam.h"
@@ -123,6 +124,11 @@ class MachineThread {
           backend.onStates = [&](prog::RunStates& runStates) {
             if (running) states.attach(*running, runStates);
           };
+          if (!options.replay) {
+            backend.onEnding = [&seam](prog::Ending how) {
+              if (how == prog::Ending::GameOver) seam.waitsForEnter();
+            };
+          }
           backend.onEnd = [&] {
             states.detach();
             if (running) seam.programEnded(running->textScreen());
@@ -196,7 +202,7 @@ class EventLoop {
         audio_(audio),
         folder_(options.screenshots.value_or(".")),
         input_([&link](const pc::HostEvent& event) { link.push(event); }),
-        away_(video, link, !options.noPause),
+        away_(link, !options.noPause),
         controllers_([this](const std::set<int>& usages) { input_.padHeld(usages, NowNs()); },
                      [this](bool on) { rewind(on); }) {}
 
@@ -209,18 +215,21 @@ class EventLoop {
   void rewind(bool on);
   // Says in the title what a state key did, for a moment.
   void tell(const std::string& what);
+  void showTitle();
 
   Video& video_;
   MachineLink& link_;
   WindowSeam& seam_;
   WindowStates& states_;
   Audio* audio_;
-  std::optional<WindowSeam::Clock::time_point> toldUntil_;
+  std::string told_;  // what a state key did, said until toldUntil_
+  WindowSeam::Clock::time_point toldUntil_;
   std::filesystem::path folder_;
   Input input_;
   AwayPause away_;
   Controllers controllers_;
   ShownScreen screen_;
+  std::string title_ = "splitshot";
 };
 
 // SDL's own wait counts whole milliseconds: it ends up to this much before the moment to present
@@ -267,10 +276,7 @@ void EventLoop::run(WindowStats& stats) {
     input_.flush();
     input_.repeat(NowNs());
     if (const auto saved = states_.poll()) tell(*saved);
-    if (toldUntil_ && WindowSeam::Clock::now() >= *toldUntil_) {
-      toldUntil_.reset();
-      video_.setTitle("splitshot");
-    }
+    showTitle();
     if (running && moment && Clock::now() >= *moment - kEarly) {
       seam_.waitForRetrace(schedule.retraces, screen_, *moment + kLate);
     }
@@ -332,8 +338,7 @@ void EventLoop::rewind(bool on) {
   seam_.holdPictures(on);
   if (audio_) audio_->setQuiet(on);
   if (on) {
-    toldUntil_.reset();
-    video_.setTitle("splitshot (rewinding)");
+    told_.clear();
   } else {
     tell("rewound");
   }
@@ -342,8 +347,28 @@ void EventLoop::rewind(bool on) {
 void EventLoop::tell(const std::string& what) {
   std::printf("splitshot: %s\n", what.c_str());
   std::fflush(stdout);
-  video_.setTitle("splitshot (" + what + ")");
+  told_ = what;
   toldUntil_ = WindowSeam::Clock::now() + std::chrono::seconds(2);
+}
+
+// The title says what the game waits for when that is not plain: the player to come back, or
+// Enter at game over, where the game gives no word of its own; and for a moment what a state key
+// did.
+void EventLoop::showTitle() {
+  if (!told_.empty() && WindowSeam::Clock::now() >= toldUntil_) told_.clear();
+  std::string title = "splitshot";
+  if (away_.paused()) {
+    title += " (paused)";
+  } else if (states_.rewinding()) {
+    title += " (rewinding)";
+  } else if (!told_.empty()) {
+    title += " (" + told_ + ")";
+  } else if (seam_.waitingForEnter()) {
+    title += " (Game over: Enter leaves)";
+  }
+  if (title == title_) return;
+  title_ = title;
+  video_.setTitle(title_);
 }
 
 void EventLoop::screenshot() {
