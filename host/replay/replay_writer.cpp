@@ -125,7 +125,9 @@ void ReplayWriter::compress() {
     lock.unlock();
     // The member is compressed in one call into room for the worst case.
     bool compressed = false;
-    if (ready && deflateReset(&z) == Z_OK) {
+    if (writeFailed_.load(std::memory_order_acquire)) {
+      compressed = true;  // nothing more is written
+    } else if (ready && deflateReset(&z) == Z_OK) {
       chunk.member.resize(deflateBound(&z, chunk.lines.size()));
       chunk.memberSize = 0;
       z.next_in = reinterpret_cast<Bytef*>(chunk.lines.data());
@@ -136,8 +138,8 @@ void ReplayWriter::compress() {
       chunk.memberSize = chunk.member.size() - z.avail_out;
     }
     lock.lock();
-    if (!compressed && error_.empty()) {
-      error_ = "cannot write " + file_.target().string() + ": cannot compress it";
+    if (!compressed && compressError_.empty()) {
+      compressError_ = "cannot write " + file_.target().string() + ": cannot compress it";
       writeFailed_.store(true, std::memory_order_release);
     }
     chunk.done = true;

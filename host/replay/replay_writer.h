@@ -49,7 +49,10 @@ class ReplayWriter {
            (compressors_.empty() && file_.failed());
   }
   // Once failed() says so.
-  const std::string& error() const { return error_.empty() ? file_.error() : error_; }
+  const std::string& error() const {
+    if (!error_.empty()) return error_;
+    return compressError_.empty() ? file_.error() : compressError_;
+  }
   const std::filesystem::path& path() const { return file_.target(); }
 
  private:
@@ -79,7 +82,9 @@ class ReplayWriter {
   bool gzip_ = false;
   std::size_t flushAt_ = 0;  // the buffer's size at which it is written
   std::uint64_t whole_ = 0;  // bytes of the file that end with a whole line
-  std::string error_;        // a failure that is not the file's
+  std::string error_;        // a failure that is not the file's, on the run's thread
+  // A failure on a compressor's thread: its message set before writeFailed_.
+  std::string compressError_;
   std::atomic<bool> writeFailed_{false};
 
   // The compressors' work, in file order; all under mutex_.
