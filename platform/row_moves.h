@@ -40,7 +40,10 @@ inline void Store(std::uint8_t* to, const Block& b) {
 
 // Copies `count` bytes; `to` and `from` do not overlap.
 inline void CopyRow(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
-  using namespace row_moves;
+  using row_moves::Block;
+  using row_moves::Load;
+  using row_moves::Move;
+  using row_moves::Store;
   if (count >= 16) {
     // The last block ends at the row's end; those before it are whole.
     const Block last = Load(from + count - 16);
@@ -62,7 +65,8 @@ inline void CopyRow(std::uint8_t* to, const std::uint8_t* from, std::size_t coun
 
 // Fills `count` bytes with `value`.
 inline void FillRow(std::uint8_t* to, std::uint8_t value, std::size_t count) {
-  using namespace row_moves;
+  using row_moves::Block;
+  using row_moves::Store;
   const std::uint64_t word = value * 0x0101010101010101ULL;
   if (count >= 16) {
     const Block block{word, word};
