@@ -67,7 +67,10 @@ inline void CopyRow(std::uint8_t* to, const std::uint8_t* from, std::size_t coun
 inline void FillRow(std::uint8_t* to, std::uint8_t value, std::size_t count) {
   using row_moves::Block;
   using row_moves::Store;
-  const std::uint64_t word = value * 0x0101010101010101ULL;
+  std::uint64_t word = value * 0x0101010101010101ULL;
+  // An empty instruction that the compiler must take to change the word: a loop storing a value
+  // it cannot see (clang sees 0 when erasing) is not one it turns back into a call of memset.
+  __asm__("" : "+r"(word));
   if (count >= 16) {
     const Block block{word, word};
     for (std::size_t i = 0; i + 16 < count; i += 16) Store(to + i, block);
