@@ -141,6 +141,9 @@ class Machine {
   void advanceTo(Nanos target);
   // Advances by a fixed cost (an operation that takes time but does not wait).
   void spend(Nanos cost);
+  // The first moment at which something besides the program's own steps happens: the next
+  // retrace starts or the next queued event is due; now when a stop or a pause is asked for.
+  Nanos quietUntil();
   // Waits until `ready()` holds, or until no source can make it hold. Returns ready().
   bool waitFor(const std::function<bool()>& ready);
   // Starts a blocking wait: in real pacing, a wait that starts behind the wall clock starts from
@@ -179,7 +182,7 @@ class Machine {
   SleepFunction sleep_;
   std::mutex eventsMutex_;
   std::condition_variable eventsChanged_;
-  std::deque<HostEvent> events_;  // in time order
+  std::deque<HostEvent> events_;             // in time order
   std::atomic<std::size_t> queuedCount_{0};  // events_.size(), readable without the lock
   std::atomic<bool> stopRequested_{false};
   std::atomic<bool> paused_{false};
