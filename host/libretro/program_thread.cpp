@@ -32,6 +32,9 @@ void ProgramThread::run(const Options& options) {
     machine_ = &machine;
     if (stopping_) machine.requestStop(0);
   };
+  backend.onEnding = [this](prog::Ending how) {
+    if (how == prog::Ending::GameOver) gameOver_ = true;
+  };
   backend.onEnd = [this] {
     pc::Machine* machine = nullptr;
     {

@@ -6,6 +6,7 @@
 // seam collects needs no lock of its own: the hand-over orders it.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -34,6 +35,8 @@ class ProgramThread final : private pc::HostSeam {
   // After runTo: whether the program has ended, and with what exit code.
   bool ended() const;
   int exitCode() const;
+  // After runTo: whether the game is over and the program waits for Enter to leave.
+  bool gameOver() const { return gameOver_; }
   // From any thread: an input event for the machine, if it still runs.
   void push(const pc::HostEvent& event);
 
@@ -54,6 +57,7 @@ class ProgramThread final : private pc::HostSeam {
   bool stopping_ = false;
   bool ended_ = false;
   int exitCode_ = 0;
+  std::atomic<bool> gameOver_{false};
   std::thread thread_;  // last: started once the rest is in place
 };
 
