@@ -184,13 +184,7 @@ bool Core::loadGame() {
 
   const char* system = nullptr;
   if (!environment_(RETRO_ENVIRONMENT_GET_SYSTEM_DIRECTORY, &system)) system = nullptr;
-  std::string error;
-  data_ = DataFolder::Find(DataFolderCandidates(corePath(), system ? system : ""), error);
-  if (!data_) {
-    say(RETRO_LOG_ERROR, error);
-    show(RETRO_LOG_ERROR, "splitshot: " + error, kErrorMessageMs, false);
-    return false;
-  }
+  data_ = DataFolder::Find(DataFolderCandidates(corePath(), system ? system : ""));
   say(RETRO_LOG_INFO,
       data_->builtIn() ? "the built-in data" : "data from " + data_->path().string());
   startProgram();
@@ -216,7 +210,6 @@ void Core::startProgram() {
   shutdownAsked_ = false;
   gameOverShownAt_ = -1;
   Options options;
-  options.dir = data_->path();
   options.seed = settings_.seed;
   options.timeOfDay = settings_.timeOfDay;
   options.volume = settings_.volume;
@@ -229,7 +222,8 @@ void Core::startProgram() {
   padButtons_ = 0;
   keyPressed_ = false;
   program_ = std::make_unique<ProgramThread>(
-      options, *seam_, [seam = seam_.get()](pc::Machine& m) { seam->programEnded(m); });
+      options, *seam_, [seam = seam_.get()](pc::Machine& m) { seam->programEnded(m); },
+      data_->folder());
 }
 
 void Core::stopProgram() {

@@ -8,8 +8,11 @@
 namespace host {
 
 ProgramThread::ProgramThread(Options options, pc::HostSeam& seam,
-                             std::function<void(pc::Machine&)> atEnd)
-    : seam_(seam), atEnd_(std::move(atEnd)), thread_([this, o = std::move(options)] { run(o); }) {}
+                             std::function<void(pc::Machine&)> atEnd,
+                             std::optional<pc::DosFolder> folder)
+    : seam_(seam),
+      atEnd_(std::move(atEnd)),
+      thread_([this, o = std::move(options), f = std::move(folder)] { run(o, f); }) {}
 
 ProgramThread::~ProgramThread() {
   {
@@ -21,8 +24,9 @@ ProgramThread::~ProgramThread() {
   thread_.join();
 }
 
-void ProgramThread::run(const Options& options) {
+void ProgramThread::run(const Options& options, std::optional<pc::DosFolder> folder) {
   Backend backend;
+  backend.folder = std::move(folder);
   backend.pacing = pc::Pacing::Simulated;
   backend.seam = this;
   backend.liveInput = true;

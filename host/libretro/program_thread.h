@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "host/options.h"
@@ -23,7 +24,9 @@ class ProgramThread final : private pc::HostSeam {
   // Starts the program with `options` (its folder in options.dir); `seam` sees what the machine
   // does, `atEnd` is called on the program's thread when the program has ended, while its
   // machine still exists. The program runs until retrace 0 starts and waits there.
-  ProgramThread(Options options, pc::HostSeam& seam, std::function<void(pc::Machine&)> atEnd);
+  // `folder`, where given, is the program's current directory instead of options.dir.
+  ProgramThread(Options options, pc::HostSeam& seam, std::function<void(pc::Machine&)> atEnd,
+                std::optional<pc::DosFolder> folder = std::nullopt);
   // Stops the program if it still runs and waits for its thread.
   ~ProgramThread() override;
   ProgramThread(const ProgramThread&) = delete;
@@ -41,7 +44,7 @@ class ProgramThread final : private pc::HostSeam {
   void push(const pc::HostEvent& event);
 
  private:
-  void run(const Options& options);
+  void run(const Options& options, std::optional<pc::DosFolder> folder);
   void retrace(std::int64_t index, const pc::Monitor& monitor) override;
   void speaker(pc::Nanos time, std::uint16_t hz) override { seam_.speaker(time, hz); }
   void consoleLine(std::string_view text) override { seam_.consoleLine(text); }
