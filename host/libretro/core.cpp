@@ -178,6 +178,7 @@ bool Core::loadGame() {
     return false;
   }
   environment_(RETRO_ENVIRONMENT_SET_INPUT_DESCRIPTORS, InputDescriptors().data());
+  if (!environment_(RETRO_ENVIRONMENT_GET_CAN_DUPE, &canDupe_)) canDupe_ = false;
   keyboardCore = this;
   retro_keyboard_callback keyboard{&KeyboardEvent};
   environment_(RETRO_ENVIRONMENT_SET_KEYBOARD_CALLBACK, &keyboard);
@@ -324,7 +325,8 @@ void Core::present() {
   }();
   // Nothing shown yet when the program ended before its first retrace.
   const pc::MonitorPicture& picture = seam_->serial() > 0 ? seam_->picture() : kBlank;
-  if (seam_->serial() != frameSerial_ || frame_.empty()) {
+  const bool changed = seam_->serial() != frameSerial_ || frame_.empty();
+  if (changed) {
     frameSerial_ = seam_->serial();
     frame_.resize(static_cast<std::size_t>(picture.width) * picture.height);
     const std::array<std::uint32_t, 256> xrgb = picture.argbPalette();
@@ -337,7 +339,8 @@ void Core::present() {
     retro_game_geometry geometry{w, h, kMaxWidth, kMaxHeight, kAspect};
     environment_(RETRO_ENVIRONMENT_SET_GEOMETRY, &geometry);
   }
-  video_(frame_.data(), w, h, w * sizeof(std::uint32_t));
+  // Nothing on the monitor changed: the frontend shows its last picture again.
+  video_(changed || !canDupe_ ? frame_.data() : nullptr, w, h, w * sizeof(std::uint32_t));
 }
 
 void Core::handOverSound() {

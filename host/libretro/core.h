@@ -113,6 +113,7 @@ class Core {
   bool shutdownAsked_ = false;
   std::int64_t gameOverShownAt_ = -1;
 
+  bool canDupe_ = false;  // the frontend shows its last picture again for a null one
   std::vector<std::uint32_t> frame_;
   unsigned width_ = 0, height_ = 0;
   std::uint64_t frameSerial_ = 0;

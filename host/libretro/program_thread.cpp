@@ -1,7 +1,9 @@
 #include "host/libretro/program_thread.h"
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
+#include <limits>
 
 #include "host/session.h"
 
@@ -14,13 +16,29 @@ ProgramThread::ProgramThread(Options options, pc::HostSeam& seam,
       atEnd_(std::move(atEnd)),
       thread_([this, o = std::move(options), f = std::move(folder)] { run(o, f); }) {}
 
+namespace {
+
+constexpr std::int64_t kEverything = std::numeric_limits<std::int64_t>::max();
+// How long the frontend's thread spins before it sleeps on the counter: a refresh of the
+// program in play takes a few microseconds, a wake from a futex some tens.
+constexpr auto kSpinFor = std::chrono::microseconds(30);
+
+void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
+
 ProgramThread::~ProgramThread() {
   {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(machineMutex_);
     stopping_ = true;
     if (machine_) machine_->requestStop(0);
   }
-  changed_.notify_all();
+  passable_ = kEverything;
+  passable_.notify_all();
   thread_.join();
 }
 
@@ -32,7 +50,7 @@ void ProgramThread::run(const Options& options, std::optional<pc::DosFolder> fol
   backend.liveInput = true;
   backend.echoConsole = false;
   backend.onStart = [this](pc::Machine& machine) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(machineMutex_);
     machine_ = &machine;
     if (stopping_) machine.requestStop(0);
   };
@@ -42,7 +60,7 @@ void ProgramThread::run(const Options& options, std::optional<pc::DosFolder> fol
   backend.onEnd = [this] {
     pc::Machine* machine = nullptr;
     {
-      std::lock_guard lock(mutex_);
+      std::lock_guard lock(machineMutex_);
       machine = machine_;
       machine_ = nullptr;
     }
@@ -54,41 +72,43 @@ void ProgramThread::run(const Options& options, std::optional<pc::DosFolder> fol
   } catch (const std::exception& e) {
     std::fprintf(stderr, "splitshot: %s\n", e.what());
   }
-  {
-    std::lock_guard lock(mutex_);
-    ended_ = true;
-    exitCode_ = exitCode;
-  }
-  changed_.notify_all();
+  exitCode_ = exitCode;
+  reached_ = kEverything;
+  reached_.notify_all();
 }
 
 void ProgramThread::retrace(std::int64_t index, const pc::Monitor& monitor) {
   seam_.retrace(index, monitor);
-  std::unique_lock lock(mutex_);
   reached_ = index;
-  changed_.notify_all();
-  changed_.wait(lock, [&] { return stopping_ || index < passable_; });
+  reached_.notify_all();
+  for (std::int64_t passable = passable_; passable <= index; passable = passable_) {
+    passable_.wait(passable);
+  }
 }
 
 void ProgramThread::runTo(std::int64_t index) {
-  std::unique_lock lock(mutex_);
-  passable_ = std::max(passable_, index);
-  changed_.notify_all();
-  changed_.wait(lock, [&] { return ended_ || reached_ >= index; });
+  if (index > passable_.load(std::memory_order_relaxed)) {
+    passable_ = index;
+    passable_.notify_all();
+  }
+  const auto until = std::chrono::steady_clock::now() + kSpinFor;
+  for (int i = 1; reached_.load(std::memory_order_acquire) < index; ++i) {
+    Pause();
+    if (i % 64 == 0 && std::chrono::steady_clock::now() > until) break;
+  }
+  for (std::int64_t reached = reached_; reached < index; reached = reached_) reached_.wait(reached);
 }
 
 bool ProgramThread::ended() const {
-  std::lock_guard lock(mutex_);
-  return ended_;
+  return reached_ == kEverything;
 }
 
 int ProgramThread::exitCode() const {
-  std::lock_guard lock(mutex_);
-  return exitCode_;
+  return ended() ? exitCode_ : 0;
 }
 
 void ProgramThread::push(const pc::HostEvent& event) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(machineMutex_);
   if (machine_) machine_->pushEvent(event);
 }
 

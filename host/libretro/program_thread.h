@@ -4,10 +4,14 @@
 // waits in turn until it is let go again. Exactly one of the two threads runs at a time (but
 // at the start, before the first hand-over, and while a stopped program unwinds), so what the
 // seam collects needs no lock of its own: the hand-over orders it.
+//
+// The hand-over is two atomic counters, each written by one thread: how far the program may run
+// and how far it has run. The frontend waits for the program by spinning a little first (a
+// refresh of the program is a few microseconds), then on the counter itself (a futex), and the
+// program waits for the frontend's next call on its counter; no mutex is taken on the way.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -52,14 +56,14 @@ class ProgramThread final : private pc::HostSeam {
 
   pc::HostSeam& seam_;
   std::function<void(pc::Machine&)> atEnd_;
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
+  std::mutex machineMutex_;  // for machine_ and the stop, which other threads reach
   pc::Machine* machine_ = nullptr;
-  std::int64_t passable_ = 0;  // the program waits at the start of any retrace from here on
-  std::int64_t reached_ = -1;  // the last retrace whose start the program has reached
   bool stopping_ = false;
-  bool ended_ = false;
-  int exitCode_ = 0;
+  // The program waits at the start of any retrace from here on; kEverything: run to the end.
+  std::atomic<std::int64_t> passable_{0};
+  // The last retrace whose start the program has reached; kEverything: it has ended.
+  std::atomic<std::int64_t> reached_{-1};
+  int exitCode_ = 0;  // written before reached_ says the end
   std::atomic<bool> gameOver_{false};
   std::thread thread_;  // last: started once the rest is in place
 };

@@ -184,6 +184,20 @@ TEST_F(CoreTest, ShowsTheTextScreenThenThePlayField) {
   EXPECT_TRUE(errors().empty());
 }
 
+// A call in which nothing on the monitor changed hands over no picture, and the frontend shows
+// its last again: on the text screen, all but the calls where the cursor blinks.
+TEST_F(CoreTest, AnUnchangedPictureIsADupe) {
+  load();
+  frontend_.run(64);
+  EXPECT_EQ(frontend_.dupes(), 64 - 4);
+  const Picture text = frontend_.picture();
+  ASSERT_EQ(text.width, 720u);
+  // The cursor's cell, hidden in calls 48-63 and shown again from call 64: the dupes kept it.
+  EXPECT_EQ(text.xrgb[31 * 720], 0u);
+  frontend_.run(16);
+  EXPECT_NE(frontend_.picture().xrgb[31 * 720], 0u);
+}
+
 TEST_F(CoreTest, ThePictureOfAFrameIsTheHeadlessProgramsScreenOfIt) {
   const fs::path png = fs::path(::testing::TempDir()) / "core_frame40.png";
   const std::string command =

@@ -173,6 +173,9 @@ bool RetroFrontend::Environment(unsigned command, void* data) {
 bool RetroFrontend::environment(unsigned command, void* data) {
   if (deaf_) return false;
   switch (command) {
+    case RETRO_ENVIRONMENT_GET_CAN_DUPE:
+      *static_cast<bool*>(data) = true;
+      return true;
     case RETRO_ENVIRONMENT_SET_SUPPORT_NO_GAME:
       noGame_ = *static_cast<const bool*>(data);
       return true;
@@ -290,7 +293,11 @@ bool RetroFrontend::environment(unsigned command, void* data) {
 }
 
 void RetroFrontend::Video(const void* data, unsigned width, unsigned height, size_t pitch) {
-  if (!current || !data) return;
+  if (!current) return;
+  if (!data) {
+    ++current->dupes_;
+    return;
+  }
   Picture& p = current->picture_;
   p.width = width;
   p.height = height;

@@ -85,6 +85,8 @@ class RetroFrontend {
   const std::vector<std::int16_t>& sound() const { return sound_; }
   std::int64_t soundFrames() const { return soundFrames_; }
   std::int64_t calls() const { return calls_; }
+  // The calls that handed over no picture (the last one again).
+  std::int64_t dupes() const { return dupes_; }
   // The call during which the core asked to be shut down, if it did.
   std::optional<std::int64_t> shutdownCall() const { return shutdownCall_; }
   const std::vector<LogLine>& log() const { return log_; }
@@ -147,6 +149,7 @@ class RetroFrontend {
   std::vector<std::int16_t> sound_;
   std::int64_t soundFrames_ = 0;
   std::int64_t calls_ = 0;
+  std::int64_t dupes_ = 0;
   std::optional<std::int64_t> shutdownCall_;
   std::vector<LogLine> log_;
   std::vector<std::pair<unsigned, unsigned>> geometries_;
