@@ -190,12 +190,20 @@ TEST_F(CoreTest, AnUnchangedPictureIsADupe) {
   load();
   frontend_.run(64);
   EXPECT_EQ(frontend_.dupes(), 64 - 4);
-  const Picture text = frontend_.picture();
-  ASSERT_EQ(text.width, 720u);
-  // The cursor's cell, hidden in calls 48-63 and shown again from call 64: the dupes kept it.
-  EXPECT_EQ(text.xrgb[31 * 720], 0u);
+  ASSERT_EQ(frontend_.picture().width, 720u);
+  // The cursor's cell (at the start of the second row), hidden in calls 48-63 and shown again
+  // from call 64: the dupes kept each.
+  auto cursorShown = [&] {
+    for (int y = 16; y < 32; ++y) {
+      for (int x = 0; x < 9; ++x) {
+        if (frontend_.picture().xrgb[y * 720 + x] != 0) return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_FALSE(cursorShown());
   frontend_.run(16);
-  EXPECT_NE(frontend_.picture().xrgb[31 * 720], 0u);
+  EXPECT_TRUE(cursorShown());
 }
 
 TEST_F(CoreTest, ThePictureOfAFrameIsTheHeadlessProgramsScreenOfIt) {
