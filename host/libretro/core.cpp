@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "host/libretro/retro_keys.h"
@@ -328,9 +329,7 @@ void Core::present() {
   const bool changed = seam_->serial() != frameSerial_ || frame_.empty();
   if (changed) {
     frameSerial_ = seam_->serial();
-    frame_.resize(static_cast<std::size_t>(picture.width) * picture.height);
-    const std::array<std::uint32_t, 256> xrgb = picture.argbPalette();
-    for (std::size_t i = 0; i < frame_.size(); ++i) frame_[i] = xrgb[picture.pixels[i]];
+    convert(picture);
   }
   const auto w = static_cast<unsigned>(picture.width), h = static_cast<unsigned>(picture.height);
   if (w != width_ || h != height_) {
@@ -341,6 +340,26 @@ void Core::present() {
   }
   // Nothing on the monitor changed: the frontend shows its last picture again.
   video_(changed || !canDupe_ ? frame_.data() : nullptr, w, h, w * sizeof(std::uint32_t));
+}
+
+void Core::convert(const pc::MonitorPicture& picture) {
+  const std::array<std::uint32_t, 256> xrgb = picture.argbPalette();
+  // Only the rows that changed, when the size and the colours stayed: the game redraws little
+  // of its play-field from one frame to the next.
+  const bool whole = frame_.size() != picture.pixels.size() || xrgb != frameColours_ ||
+                     framePixels_.size() != picture.pixels.size();
+  frame_.resize(picture.pixels.size());
+  framePixels_.resize(picture.pixels.size());
+  frameColours_ = xrgb;
+  const auto width = static_cast<std::size_t>(picture.width);
+  for (std::size_t row = 0; row < picture.pixels.size(); row += width) {
+    const std::uint8_t* from = picture.pixels.data() + row;
+    std::uint8_t* kept = framePixels_.data() + row;
+    if (!whole && std::memcmp(from, kept, width) == 0) continue;
+    std::memcpy(kept, from, width);
+    std::uint32_t* to = frame_.data() + row;
+    for (std::size_t x = 0; x < width; ++x) to[x] = xrgb[from[x]];
+  }
 }
 
 void Core::handOverSound() {

@@ -76,6 +76,8 @@ class Core {
   // Polls the RetroPads and the mouse; true if a button went down since the last poll.
   bool pollInput(std::int64_t now);
   void present();
+  // Brings frame_ up to the picture.
+  void convert(const pc::MonitorPicture& picture);
   void handOverSound();
   void endOfProgram();
   void afterTheEnd();
@@ -115,6 +117,8 @@ class Core {
 
   bool canDupe_ = false;  // the frontend shows its last picture again for a null one
   std::vector<std::uint32_t> frame_;
+  std::vector<std::uint8_t> framePixels_;          // the indices frame_ was converted from
+  std::array<std::uint32_t, 256> frameColours_{};  // and the colours
   unsigned width_ = 0, height_ = 0;
   std::uint64_t frameSerial_ = 0;
 };

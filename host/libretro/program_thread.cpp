@@ -1,6 +1,5 @@
 #include "host/libretro/program_thread.h"
 
-#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <limits>
@@ -19,15 +18,6 @@ ProgramThread::ProgramThread(Options options, pc::HostSeam& seam,
 namespace {
 
 constexpr std::int64_t kEverything = std::numeric_limits<std::int64_t>::max();
-// How long the frontend's thread spins before it sleeps on the counter: a refresh of the
-// program in play takes a few microseconds, a wake from a futex some tens.
-constexpr auto kSpinFor = std::chrono::microseconds(30);
-
-void Pause() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
 
 }  // namespace
 
@@ -90,11 +80,6 @@ void ProgramThread::runTo(std::int64_t index) {
   if (index > passable_.load(std::memory_order_relaxed)) {
     passable_ = index;
     passable_.notify_all();
-  }
-  const auto until = std::chrono::steady_clock::now() + kSpinFor;
-  for (int i = 1; reached_.load(std::memory_order_acquire) < index; ++i) {
-    Pause();
-    if (i % 64 == 0 && std::chrono::steady_clock::now() > until) break;
   }
   for (std::int64_t reached = reached_; reached < index; reached = reached_) reached_.wait(reached);
 }

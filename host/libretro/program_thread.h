@@ -6,9 +6,9 @@
 // seam collects needs no lock of its own: the hand-over orders it.
 //
 // The hand-over is two atomic counters, each written by one thread: how far the program may run
-// and how far it has run. The frontend waits for the program by spinning a little first (a
-// refresh of the program is a few microseconds), then on the counter itself (a futex), and the
-// program waits for the frontend's next call on its counter; no mutex is taken on the way.
+// and how far it has run. Each thread waits on the other's counter (the library spins briefly,
+// then sleeps on a futex); no mutex is taken on the way. A longer spin of our own was measured
+// to cost more processor time than it saved on a loaded machine.
 #pragma once
 
 #include <atomic>
