@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "host/options.h"
 
@@ -50,7 +51,7 @@ const char* OrNull(const std::string& text) {
 
 template <class Definition>
 void FillValues(const CoreOption& option, Definition& d) {
-  static_assert(sizeof(d.values) / sizeof(d.values[0]) == RETRO_NUM_CORE_OPTION_VALUES_MAX);
+  static_assert(std::extent_v<decltype(Definition::values)> == RETRO_NUM_CORE_OPTION_VALUES_MAX);
   for (std::size_t i = 0; i < option.values.size() && i + 1 < RETRO_NUM_CORE_OPTION_VALUES_MAX;
        ++i) {
     d.values[i] = {option.values[i].value.c_str(), OrNull(option.values[i].label)};
