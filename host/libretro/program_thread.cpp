@@ -19,6 +19,25 @@ namespace {
 
 constexpr std::int64_t kEverything = std::numeric_limits<std::int64_t>::max();
 
+void Publish(std::atomic<std::int64_t>& value, std::atomic<std::uint32_t>& changes,
+             std::int64_t to) {
+  value = to;
+  ++changes;
+  changes.notify_all();
+}
+
+// Returns once `done(value)` holds. The change count is read before the value, so that a change
+// between the two makes the wait return at once.
+template <class Done>
+void WaitUntil(const std::atomic<std::int64_t>& value, const std::atomic<std::uint32_t>& changes,
+               Done done) {
+  for (;;) {
+    const std::uint32_t seen = changes;
+    if (done(value.load())) return;
+    changes.wait(seen);
+  }
+}
+
 }  // namespace
 
 ProgramThread::~ProgramThread() {
@@ -27,8 +46,7 @@ ProgramThread::~ProgramThread() {
     stopping_ = true;
     if (machine_) machine_->requestStop(0);
   }
-  passable_ = kEverything;
-  passable_.notify_all();
+  Publish(passable_, passableChanges_, kEverything);
   thread_.join();
 }
 
@@ -63,25 +81,20 @@ void ProgramThread::run(const Options& options, std::optional<pc::DosFolder> fol
     std::fprintf(stderr, "splitshot: %s\n", e.what());
   }
   exitCode_ = exitCode;
-  reached_ = kEverything;
-  reached_.notify_all();
+  Publish(reached_, reachedChanges_, kEverything);
 }
 
 void ProgramThread::retrace(std::int64_t index, const pc::Monitor& monitor) {
   seam_.retrace(index, monitor);
-  reached_ = index;
-  reached_.notify_all();
-  for (std::int64_t passable = passable_; passable <= index; passable = passable_) {
-    passable_.wait(passable);
-  }
+  Publish(reached_, reachedChanges_, index);
+  WaitUntil(passable_, passableChanges_,
+            [index](std::int64_t passable) { return passable > index; });
 }
 
 void ProgramThread::runTo(std::int64_t index) {
-  if (index > passable_.load(std::memory_order_relaxed)) {
-    passable_ = index;
-    passable_.notify_all();
-  }
-  for (std::int64_t reached = reached_; reached < index; reached = reached_) reached_.wait(reached);
+  if (index > passable_.load(std::memory_order_relaxed))
+    Publish(passable_, passableChanges_, index);
+  WaitUntil(reached_, reachedChanges_, [index](std::int64_t reached) { return reached >= index; });
 }
 
 bool ProgramThread::ended() const {

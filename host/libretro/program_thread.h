@@ -6,9 +6,10 @@
 // seam collects needs no lock of its own: the hand-over orders it.
 //
 // The hand-over is two atomic counters, each written by one thread: how far the program may run
-// and how far it has run. Each thread waits on the other's counter (the library spins briefly,
-// then sleeps on a futex); no mutex is taken on the way. A longer spin of our own was measured
-// to cost more processor time than it saved on a loaded machine.
+// and how far it has run, each with a 32-bit change count beside it that the other thread waits
+// on (the library spins briefly, then sleeps on a futex: a 32-bit atomic is a futex word itself,
+// where a 64-bit one waits through a shared table); no mutex is taken on the way. A longer spin of
+// our own was measured to cost more processor time than it saved on a loaded machine.
 #pragma once
 
 #include <atomic>
@@ -61,8 +62,10 @@ class ProgramThread final : private pc::HostSeam {
   bool stopping_ = false;
   // The program waits at the start of any retrace from here on; kEverything: run to the end.
   std::atomic<std::int64_t> passable_{0};
+  std::atomic<std::uint32_t> passableChanges_{0};
   // The last retrace whose start the program has reached; kEverything: it has ended.
   std::atomic<std::int64_t> reached_{-1};
+  std::atomic<std::uint32_t> reachedChanges_{0};
   int exitCode_ = 0;  // written before reached_ says the end
   std::atomic<bool> gameOver_{false};
   std::thread thread_;  // last: started once the rest is in place
