@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/bios_keyboard.h"
+#include "platform/dos_folder.h"
 #include "platform/graph_state.h"
 #include "platform/monitor.h"
 #include "platform/pc.h"
@@ -73,8 +74,8 @@ struct MachineConfig {
   Pacing pacing = Pacing::Simulated;
   // Time of day when the machine starts, in hundredths of a second since midnight.
   std::int64_t startTimeOfDay = 12 * 360000;
-  // The host folder that is the emulated current directory.
-  std::filesystem::path currentDirectory = ".";
+  // The emulated current directory: a host folder, or files in memory.
+  DosFolder currentDirectory{std::filesystem::path(".")};
   // Where ReadLn reads from: the emulated keyboard, or the host, whose readLine reads one line
   // of its own input when ReadLn runs (and returns at the end of that input, as if Enter had
   // been pressed); without a readLine ReadLn returns at once.

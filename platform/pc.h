@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos_folder.h"
+
 namespace pc {
 
 // ---- Run-time ---------------------------------------------------------------------------------
@@ -101,7 +103,9 @@ void ReadLn();
 
 struct File {
   std::string name;
-  int handle = -1;  // host descriptor while open
+  int handle = -1;                     // host descriptor while open
+  const MemoryFile* memory = nullptr;  // or the file in memory, while open
+  std::size_t position = 0;            // where the next read of a file in memory starts
   std::uint16_t recordSize = 128;
 
   File() = default;
