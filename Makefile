@@ -8,6 +8,8 @@ FUZZ_BUILD ?= build-fuzz
 LINT_BUILD ?= build-lint
 DEB_BUILD  ?= build-deb
 CLANG_BUILD ?= build-clang
+ARM64_BUILD ?= build-arm64
+WINDOWS_BUILD ?= build-windows
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS       ?=
 
@@ -128,6 +130,50 @@ test-clang: deps test-deps
 	  -DSPLITSHOT_BENCHMARKS=OFF $(WERROR)
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
 	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# 64-bit ARM Linux (Debian's arm64), cross-compiled: the program with its window module, the
+# core, and what test-arm64 runs under qemu-aarch64. The data files are the native build's.
+ARM64_PKGS := g++-aarch64-linux-gnu qemu-user retroarch-dev libsdl2-dev:arm64 zlib1g-dev:arm64
+ARM64_DEB_BUILD ?= build-deb-arm64
+CROSS_FLAGS = -DSPLITSHOT_TESTS=OFF -DSPLITSHOT_BENCHMARKS=OFF \
+  -DSPLITSHOT_NATIVE_DATA_DIR=$(abspath $(BUILD))/data $(WERROR)
+.PHONY: arm64 test-arm64 deb-arm64 windows test-windows windows-zip native-data
+native-data: configure
+	cmake --build $(BUILD) -j $(JOBS) --target splitshot_data
+arm64: native-data
+	@./.ci/install-packages $(ARM64_PKGS)
+	cmake -S . -B $(ARM64_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CROSS_FLAGS)
+	cmake --build $(ARM64_BUILD) -j $(JOBS)
+
+# The Debian package for arm64, as `make deb` makes the amd64 one, then checked as that one is.
+deb-arm64: native-data
+	@./.ci/install-packages $(ARM64_PKGS) $(DEB_PKGS) $(DEB_CHECK_PKGS)
+	cmake -S . -B $(ARM64_DEB_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+	  -DCMAKE_BUILD_TYPE=Release $(CROSS_FLAGS) \
+	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" \
+	  -DCMAKE_SHARED_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" \
+	  -DCMAKE_MODULE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
+	cmake --build $(ARM64_DEB_BUILD) -j $(JOBS)
+	cd $(ARM64_DEB_BUILD) && cpack
+
+# The arm64 program, core and arithmetic under qemu-aarch64 against the native build's.
+test-arm64: build arm64
+	tests/cross/check_target.sh $(BUILD) $(ARM64_BUILD) arm64
+
+# 64-bit Windows, cross-compiled with MinGW-w64: splitshot.exe (headless: no SDL2 for Windows
+# here), splitshot_libretro.dll and what test-windows runs under Wine.
+WINDOWS_PKGS := g++-mingw-w64-x86-64-posix libz-mingw-w64-dev retroarch-dev wine64
+windows: native-data
+	@./.ci/install-packages $(WINDOWS_PKGS)
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DLIBRETRO_INCLUDE_DIR=/usr/include/libretro-common $(CROSS_FLAGS)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# The Windows program, core and arithmetic under Wine against the native build's.
+test-windows: build windows
+	tests/cross/check_target.sh $(BUILD) $(WINDOWS_BUILD) windows
 
 bench: build
 	for b in $$(find $(BUILD) -name "*_bench" -type f -perm -u+x); do $$b; done
