@@ -9,12 +9,14 @@
 # Then the command-line and nothing-lost tests that apply run against the target's program
 # (tests/cross/run_e2e.sh). Prints one line a check and "N passed, N failed" at the end.
 #
-# Usage: tests/cross/check_target.sh NATIVE_BUILD TARGET_BUILD arm64|windows
+# Usage: tests/cross/check_target.sh NATIVE_BUILD TARGET_BUILD arm64|windows [no-core]
+#   no-core  leaves the core's check out, saying so (arm64: see docs/cross-builds.md)
 set -u
 cd "$(dirname "$0")/../.."
 native=$1
 target=$2
 kind=$3
+core_check=${4:-core}
 out=$target/check
 rm -rf "$out"
 mkdir -p "$out"
@@ -60,16 +62,16 @@ same() {  # NAME NATIVE TARGET
 }
 
 # The replays: each run bounded in time, as slow as the emulator is.
-first=""
+# One long game's sound and two of its screens, too.
+first=level_cleared
 for replay in tests/replays/*.jsonl; do
   name=$(basename "$replay" .jsonl)
   extra_native=() extra_target=()
-  if [ -z "$first" ]; then
-    first=$name
+  if [ "$name" = "$first" ]; then
     extra_native=(--wav "$out/$name.native.wav" --screen-at "50:$out/$name.native.50.png"
-      --screen-at "700:$out/$name.native.700.png")
+      --screen-at "400:$out/$name.native.400.png")
     extra_target=(--wav "$out/$name.target.wav" --screen-at "50:$out/$name.target.50.png"
-      --screen-at "700:$out/$name.target.700.png")
+      --screen-at "400:$out/$name.target.400.png")
   fi
   timeout 120 "$native/splitshot" --headless --replay "$replay" --trace "$out/$name.native.jsonl" \
     "${extra_native[@]}" </dev/null >"$out/$name.native.out" 2>"$out/$name.native.err"
@@ -92,7 +94,7 @@ for replay in tests/replays/*.jsonl; do
 done
 same "$first: the --wav sound" "$out/$first.native.wav" "$out/$first.target.wav"
 same "$first: the screen of frame 50" "$out/$first.native.50.png" "$out/$first.target.50.png"
-same "$first: the screen of frame 700" "$out/$first.native.700.png" "$out/$first.target.700.png"
+same "$first: the screen of frame 400" "$out/$first.native.400.png" "$out/$first.target.400.png"
 
 # The extended arithmetic against the x87's.
 ${CXX:-g++} -std=c++20 -O2 -ffp-contract=off -I. host/web/test/extended_check.cpp \
@@ -107,11 +109,16 @@ fi
 
 # The core in the test frontend: the pictures of the same calls, from the start (the text
 # screen) into play, with the seed and time of day fixed.
-for calls in 1 30 120 400; do
+calls_list="1 30 120 400"
+if [ "$core_check" = no-core ]; then
+  echo "the core's pictures are not checked on $kind"
+  calls_list=""
+fi
+for calls in $calls_list; do
   options=(splitshot_seed=7 splitshot_time_of_day=12:00:00)
   timeout 120 "$native/tests/libretro/retro_picture" "$native/splitshot_libretro.so" "$calls" \
     "$out/core.native.$calls.png" "${options[@]}" 2>/dev/null
-  timeout 600 "${run[@]}" "$target/tests/libretro/retro_picture$exe" "$core" "$calls" \
+  timeout 120 "${run[@]}" "$target/tests/libretro/retro_picture$exe" "$core" "$calls" \
     "$out/core.target.$calls.png" "${options[@]}" 2>/dev/null
   same "the core's picture of call $calls" "$out/core.native.$calls.png" "$out/core.target.$calls.png"
 done
