@@ -133,7 +133,8 @@ test-clang: deps test-deps
 
 # 64-bit ARM Linux (Debian's arm64), cross-compiled: the program with its window module, the
 # core, and what test-arm64 runs under qemu-aarch64. The data files are the native build's.
-ARM64_PKGS := g++-aarch64-linux-gnu qemu-user retroarch-dev libsdl2-dev:arm64 zlib1g-dev:arm64
+ARM64_PKGS := g++-aarch64-linux-gnu qemu-user retroarch-dev libc6:arm64 libstdc++6:arm64 \
+  libsdl2-dev:arm64 zlib1g-dev:arm64
 ARM64_DEB_BUILD ?= build-deb-arm64
 CROSS_FLAGS = -DSPLITSHOT_TESTS=OFF -DSPLITSHOT_BENCHMARKS=OFF \
   -DSPLITSHOT_NATIVE_DATA_DIR=$(abspath $(BUILD))/data $(WERROR)

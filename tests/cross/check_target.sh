@@ -9,14 +9,12 @@
 # Then the command-line and nothing-lost tests that apply run against the target's program
 # (tests/cross/run_e2e.sh). Prints one line a check and "N passed, N failed" at the end.
 #
-# Usage: tests/cross/check_target.sh NATIVE_BUILD TARGET_BUILD arm64|windows [no-core]
-#   no-core  leaves the core's check out, saying so (arm64: see docs/cross-builds.md)
+# Usage: tests/cross/check_target.sh NATIVE_BUILD TARGET_BUILD arm64|windows
 set -u
 cd "$(dirname "$0")/../.."
 native=$1
 target=$2
 kind=$3
-core_check=${4:-core}
 out=$target/check
 rm -rf "$out"
 mkdir -p "$out"
@@ -24,7 +22,8 @@ out=$(cd "$out" && pwd)
 
 case $kind in
   arm64)
-    run=(qemu-aarch64 -L /usr/aarch64-linux-gnu)
+    # The multiarch arm64 libraries (see cmake/aarch64-linux-gnu.cmake).
+    run=(qemu-aarch64 -L /)
     exe=""
     core=$target/splitshot_libretro.so
     ;;
@@ -109,12 +108,7 @@ fi
 
 # The core in the test frontend: the pictures of the same calls, from the start (the text
 # screen) into play, with the seed and time of day fixed.
-calls_list="1 30 120 400"
-if [ "$core_check" = no-core ]; then
-  echo "the core's pictures are not checked on $kind"
-  calls_list=""
-fi
-for calls in $calls_list; do
+for calls in 1 30 120 400; do
   options=(splitshot_seed=7 splitshot_time_of_day=12:00:00)
   timeout 120 "$native/tests/libretro/retro_picture" "$native/splitshot_libretro.so" "$calls" \
     "$out/core.native.$calls.png" "${options[@]}" 2>/dev/null
