@@ -160,8 +160,10 @@ deb-arm64: native-data
 	cd $(ARM64_DEB_BUILD) && cpack
 
 # The arm64 program, core and arithmetic under qemu-aarch64 against the native build's.
+# Then the command-line and nothing-lost tests that apply, against the arm64 program.
 test-arm64: build arm64
 	tests/cross/check_target.sh $(BUILD) $(ARM64_BUILD) arm64
+	tests/cross/e2e_target.sh $(ARM64_BUILD) arm64 $(JOBS)
 
 # 64-bit Windows, cross-compiled with MinGW-w64: splitshot.exe (headless: no SDL2 for Windows
 # here), splitshot_libretro.dll and what test-windows runs under Wine.
@@ -173,8 +175,10 @@ windows: native-data
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
 # The Windows program, core and arithmetic under Wine against the native build's.
+# Then the command-line and nothing-lost tests that apply, against splitshot.exe.
 test-windows: build windows
 	tests/cross/check_target.sh $(BUILD) $(WINDOWS_BUILD) windows
+	tests/cross/e2e_target.sh $(WINDOWS_BUILD) windows $(JOBS)
 
 bench: build
 	for b in $$(find $(BUILD) -name "*_bench" -type f -perm -u+x); do $$b; done
