@@ -160,10 +160,12 @@ deb-arm64: native-data
 	cd $(ARM64_DEB_BUILD) && cpack
 
 # The arm64 program, core and arithmetic under qemu-aarch64 against the native build's.
-# Then the command-line and nothing-lost tests that apply, against the arm64 program.
-test-arm64: build arm64
+# Then the command-line and nothing-lost tests that apply, against the arm64 program; then the
+# arm64 package, checked as the amd64 one is.
+test-arm64: build arm64 deb-arm64
 	tests/cross/check_target.sh $(BUILD) $(ARM64_BUILD) arm64
 	tests/cross/e2e_target.sh $(ARM64_BUILD) arm64 $(JOBS)
+	packaging/check_package.sh $(ARM64_DEB_BUILD)/splitshot_*_arm64.deb
 
 # 64-bit Windows, cross-compiled with MinGW-w64: splitshot.exe (headless: no SDL2 for Windows
 # here), splitshot_libretro.dll and what test-windows runs under Wine.
@@ -179,6 +181,13 @@ windows: native-data
 test-windows: build windows
 	tests/cross/check_target.sh $(BUILD) $(WINDOWS_BUILD) windows
 	tests/cross/e2e_target.sh $(WINDOWS_BUILD) windows $(JOBS)
+
+# The zip for Windows players: the core and its info file, the headless program and its data,
+# a README for them (packaging/windows/README.txt) and the licences.
+WINDOWS_ZIP_PKGS := zip
+windows-zip: windows
+	@./.ci/install-packages $(WINDOWS_ZIP_PKGS)
+	packaging/windows/make_zip.sh $(WINDOWS_BUILD)
 
 bench: build
 	for b in $$(find $(BUILD) -name "*_bench" -type f -perm -u+x); do $$b; done
