@@ -1,16 +1,17 @@
 #!/bin/bash
 # The command-line and nothing-lost tests (tests/command_line_test.cpp, nothing_lost_test.cpp)
-# against a cross build's program, run through its emulator: a native build of the tests alone
-# whose program is a script that starts the target's under qemu-aarch64 or Wine. The tests that
-# cannot apply to the target are left out, each for the reason given below.
+# against a cross build's program, run through its emulator: the native build's tests, whose
+# program (SPLITSHOT_TEST_PROGRAM) is then a script that starts the target's under qemu-aarch64
+# or Wine. The tests that cannot apply to the target are left out, each for the reason below.
 #
-# Usage: tests/cross/e2e_target.sh TARGET_BUILD arm64|windows [JOBS]
+# Usage: tests/cross/e2e_target.sh NATIVE_BUILD TARGET_BUILD arm64|windows
 set -eu
 cd "$(dirname "$0")/../.."
-target=$(cd "$1" && pwd)
-kind=$2
-jobs=${3:-2}
-tests=$(pwd)/build-e2e-$kind
+native=$(cd "$1" && pwd)
+target=$(cd "$2" && pwd)
+kind=$3
+tests=$target/e2e
+rm -rf "$tests"
 mkdir -p "$tests"
 wrapper=$tests/splitshot-$kind
 
@@ -34,15 +35,12 @@ case $kind in
     skip=$skip:NothingLostTest.AReaderThatGoesAwayStopsTheRunWith141
     ;;
   *)
-    echo "usage: $0 TARGET_BUILD arm64|windows [JOBS]" >&2
+    echo "usage: $0 NATIVE_BUILD TARGET_BUILD arm64|windows" >&2
     exit 2
     ;;
 esac
 chmod +x "$wrapper"
 
-cmake -S . -B "$tests" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPLITSHOT_BENCHMARKS=OFF \
-  -DSPLITSHOT_SDL=OFF -DSPLITSHOT_TEST_PROGRAM="$wrapper" -DSPLITSHOT_WERROR=ON >/dev/null
-cmake --build "$tests" -j "$jobs" --target splitshot_e2e_tests splitshot_data
 mkdir -p "$tests/test-tmp"
-TMPDIR=$tests/test-tmp TEST_TMPDIR=$tests/test-tmp "$tests/tests/splitshot_e2e_tests" \
-  --gtest_filter="CommandLineTest.*:NothingLostTest.*:-$skip"
+SPLITSHOT_TEST_PROGRAM=$wrapper TMPDIR=$tests/test-tmp TEST_TMPDIR=$tests/test-tmp \
+  "$native/tests/splitshot_e2e_tests" --gtest_filter="CommandLineTest.*:NothingLostTest.*:-$skip"
