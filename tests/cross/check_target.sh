@@ -95,6 +95,19 @@ same "$first: the --wav sound" "$out/$first.native.wav" "$out/$first.target.wav"
 same "$first: the screen of frame 50" "$out/$first.native.50.png" "$out/$first.target.50.png"
 same "$first: the screen of frame 400" "$out/$first.native.400.png" "$out/$first.target.400.png"
 
+# An output over an existing file (on Windows, MoveFileEx replacing it): the new trace takes its
+# place whole, and no temporary file is left beside it.
+echo "what was there before" >"$out/replaced.jsonl"
+timeout 600 "${run[@]}" "$target/splitshot$exe" --headless --replay tests/replays/mouse.jsonl \
+  --trace "$out/replaced.jsonl" </dev/null >/dev/null 2>&1
+same "a trace written over an existing file" "$out/mouse.native.jsonl" "$out/replaced.jsonl"
+left=$(find "$out" -name '.replaced.jsonl*' | head -1)
+if [ -z "$left" ]; then
+  pass "no temporary file left beside it"
+else
+  fail "a temporary file is left: $left"
+fi
+
 # The extended arithmetic against the x87's.
 ${CXX:-g++} -std=c++20 -O2 -ffp-contract=off -I. host/web/test/extended_check.cpp \
   platform/extended_quad.cpp -o "$out/extended_x87"
