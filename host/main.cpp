@@ -52,6 +52,10 @@ int RunWindowed(const host::Options& options) {
                kModule, why.c_str());
   return 1;
 }
+#else
+constexpr const char* kNoWindow =
+    "this build has no window (it was built without SDL2): --headless runs the game here; play "
+    "it in RetroArch with the splitshot_libretro core, or in the web page\n";
 #endif
 
 }  // namespace
@@ -67,15 +71,16 @@ int main(int argc, char** argv) {
   }
   if (options->help) {
     std::fputs(host::HelpText("splitshot").c_str(), stdout);
+#ifndef SPLITSHOT_HAVE_SDL
+    std::fputs(kNoWindow, stdout);
+#endif
     return 0;
   }
   if (options->headless) return host::RunHeadless(*options);
 #ifdef SPLITSHOT_HAVE_SDL
   return RunWindowed(*options);
 #else
-  std::fprintf(stderr,
-               "splitshot: this build has no window (it was built without SDL2); "
-               "use --headless\n");
+  std::fprintf(stderr, "splitshot: %s", kNoWindow);
   return 2;
 #endif
 }

@@ -86,7 +86,7 @@ bool ScreenCapture::report() const {
     ok = false;
     std::fprintf(stderr,
                  "splitshot: --screen-at %lld: the run ended before that frame; %s not written\n",
-                 static_cast<long long>(screens_[i].frame), screens_[i].file.c_str());
+                 static_cast<long long>(screens_[i].frame), screens_[i].file.string().c_str());
   }
   return ok;
 }

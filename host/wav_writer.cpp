@@ -91,7 +91,7 @@ void WavWriter::write(std::span<const std::int16_t> samples) {
     n = kMostSamples - samples_;
     full_ = true;
     std::fprintf(stderr, "splitshot: --wav %s: the sound stops at 4 GiB, all a WAV file holds\n",
-                 file_.target().c_str());
+                 file_.target().string().c_str());
   }
   for (std::size_t i = 0; i < n; ++i) {
     std::uint8_t le[2];

@@ -23,6 +23,13 @@ inline std::filesystem::path FreshTestFolder(const std::string& prefix) {
   return dir;
 }
 
+// The program the end-to-end tests run: this build's, or the one SPLITSHOT_TEST_PROGRAM names
+// (tests/cross/e2e_target.sh: a Windows or arm64 build's, through its emulator).
+inline std::string TestProgram() {
+  const char* other = std::getenv("SPLITSHOT_TEST_PROGRAM");  // NOLINT(concurrency-mt-unsafe)
+  return other && *other ? other : SPLITSHOT_PROGRAM;
+}
+
 struct Outcome {
   int exitCode = -1;  // -1 when a signal ended it
   std::string out, err;
