@@ -83,6 +83,19 @@ void WebBackend::key(std::string_view code, bool down, char32_t typed) {
 
 void WebBackend::releaseKeys() {
   keyboard_.releaseAll();
+  padHeld_.clear();
+}
+
+void WebBackend::pad(const PadState& state) {
+  const std::set<int> held = PadUsages(state);
+  for (const int usage : padHeld_) {
+    if (!held.contains(usage)) keyboard_.up(usage);
+  }
+  for (const int usage : held) {
+    if (!padHeld_.contains(usage)) keyboard_.down(usage, SteadyNanos());
+  }
+  keyboard_.flush();
+  padHeld_ = held;
 }
 
 void WebBackend::mouse(bool down) {
