@@ -16,6 +16,7 @@ EM_JS(void, PagePresent, (const std::uint8_t* pixels, int width, int height, int
 EM_JS(void, PageConsoleLine, (const char* text, int length),
       { Module.page.consoleLine(HEAPU8.slice(text, text + length)); });
 EM_JS(void, PageEnding, (const char* how), { Module.page.ending(UTF8ToString(how)); });
+EM_JS(void, PageFrameEnd, (), { Module.page.frameEnd(); });
 EM_ASYNC_JS(void, PageSleep, (double ms), { await Module.page.sleep(ms); });
 
 std::int64_t SteadyNanos() {
@@ -60,6 +61,10 @@ void WebBackend::ending(prog::Ending how) {
     case prog::Ending::GameOver:
       return PageEnding("gameover");
   }
+}
+
+void WebBackend::frameEnd() {
+  PageFrameEnd();
 }
 
 void WebBackend::sleepUntil(std::chrono::steady_clock::time_point until) {

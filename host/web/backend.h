@@ -32,6 +32,8 @@ class WebBackend final : public pc::HostSeam {
   void consoleLine(std::string_view text) override;
   // The program has decided how it ends: the page says what it waits for now.
   void ending(prog::Ending how);
+  // A frame of the game has ended: the input it read is seen.
+  void frameEnd();
 
   // The machine's sleep: back to the browser until `until`, or until the page has input.
   void sleepUntil(std::chrono::steady_clock::time_point until);

@@ -60,6 +60,7 @@ EMSCRIPTEN_KEEPALIVE int web_run(const char* args) {
     if (pagePaused) backend.pause(true);
   };
   session.onEnding = [&backend](prog::Ending how) { backend.ending(how); };
+  session.onFrameEnd = [&backend] { backend.frameEnd(); };
   current = &backend;
   const int exitCode = host::RunSession(*options, session);
   backend.detach();

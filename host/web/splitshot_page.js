@@ -28,6 +28,7 @@
   const page = (window.splitshotPage = {
     graphics: false,
     frames: 0,  // pictures the machine presented (one a retrace)
+    gameFrames: 0,  // frames of the game that ended
     drawn: 0,  // pictures drawn on the canvas (at most one a display refresh)
     loudest: 0,  // the largest sample the speaker has made
     exitCode: null,
@@ -36,6 +37,43 @@
     sound: () => (audio.context ? audio.context.state : audio.state),
     readFile: (path) => program.FS.readFile(path, { encoding: 'utf8' }),
   });
+
+  // The start screen: the download's progress, then one tap, click or key starts the game and
+  // its sound together (browsers start sound only on a player's action).
+  const startScreen = {
+    shown: true,
+    ready: false,
+    take(event) {
+      if (!this.shown) return false;
+      if (!gameHasKeys() && !$('start').contains(document.activeElement)) return false;
+      if (!this.ready || ['Tab', 'ShiftLeft', 'ShiftRight', 'AltLeft', 'AltRight', 'ControlLeft',
+        'ControlRight', 'MetaLeft', 'MetaRight', 'F5', 'F11', 'F12'].includes(event.code) ||
+          event.ctrlKey || event.metaKey) {
+        return true;
+      }
+      event.preventDefault();
+      this.start();
+      return true;
+    },
+    start() {
+      if (!this.shown || !this.ready) return;
+      this.hide();
+      wantAudio();
+      if (!audio.started && (audio.state === 'ready' || audio.state === 'off')) $('sound').hidden = false;
+      canvas.focus({ preventScroll: true });
+      playGame();
+    },
+    hide() {
+      this.shown = false;
+      $('start').hidden = true;
+    },
+    progress(got, total) {
+      $('progress').textContent = total
+        ? `Loading the game: ${Math.floor((100 * got) / total)} % of ${Math.round(total / 1024)} KB`
+        : `Loading the game: ${Math.round(got / 1024)} KB`;
+    },
+  };
+  $('start').addEventListener('click', () => startScreen.start());
 
   // ---- The status line and the hint: what the program waits for ----
 
@@ -145,6 +183,10 @@
       releaseSeen();
       requestFrame();
     },
+    frameEnd() {
+      page.gameFrames++;
+      releaseSeen();
+    },
     consoleLine(bytes) {
       if (!run) return;
       run.console.push(fromCp437(bytes));
@@ -193,8 +235,31 @@
   timerStart.port1.onmessage = () => {
     const sleep = pendingSleep;
     pendingSleep = null;
-    if (sleep) sleep.timer = setTimeout(sleep.done, sleep.ms);
+    if (!sleep) return;
+    if (performance.now() < touchedUntil) return touchWake.port2.postMessage(null);
+    sleep.timer = setTimeout(sleep.done, sleep.ms);
   };
+  // From a touch until a while after it, the timer is not to be trusted, and the refresh comes
+  // too seldom for a frame each retrace: the machine is woken by messages to itself, which the
+  // browser does not hold back, each looking whether its time has come.
+  const kTouchWatch = 500;  // ms after a touch
+  let touchedUntil = 0;
+  const touchWake = new MessageChannel();
+  touchWake.port1.onmessage = () => {
+    if (!sleeping) return;
+    if (performance.now() >= sleeping.due) return sleeping.done();
+    touchWake.port2.postMessage(null);
+  };
+  for (const type of ['touchstart', 'touchend', 'touchmove']) {
+    window.addEventListener(
+      type,
+      () => {
+        touchedUntil = performance.now() + kTouchWatch;
+        wakeUp();  // a sleeping machine looks again, by messages now
+      },
+      { passive: true, capture: true },
+    );
+  }
 
   const wakeUp = () => wake && wake();
 
@@ -426,36 +491,29 @@
   $('pause').addEventListener('click', () => setHeld(!held));
 
   // A phone's screen stays on while a game goes on.
-  let wakeLock = null;
+  const screenLock = { lock: null, asking: false };
   async function keepAwake() {
     const wanted = run?.kind === 'game' && !page.paused && document.visibilityState === 'visible';
-    if (wanted === !!wakeLock || !navigator.wakeLock) return;
+    if (!navigator.wakeLock || screenLock.asking || wanted === !!screenLock.lock) return;
     if (!wanted) {
-      const lock = wakeLock;
-      wakeLock = null;
+      const lock = screenLock.lock;
+      screenLock.lock = null;
       lock.release().catch(() => {});
       return;
     }
-    wakeLock = {};  // asked for
+    screenLock.asking = true;
     try {
-      wakeLock = await navigator.wakeLock.request('screen');
-      wakeLock.addEventListener('release', () => {
-        wakeLock = null;
+      const lock = await navigator.wakeLock.request('screen');
+      lock.addEventListener('release', () => {
+        if (screenLock.lock === lock) screenLock.lock = null;
       });
+      screenLock.lock = lock;
     } catch {
-      wakeLock = null;  // refused (battery saving): the game goes on regardless
+      // refused (battery saving): the game goes on regardless
     }
+    screenLock.asking = false;
+    keepAwake();  // the run may have ended or paused meanwhile
   }
-
-  document.addEventListener('visibilitychange', updatePause);
-  window.addEventListener('blur', () => {
-    away = true;
-    updatePause();
-  });
-  window.addEventListener('focus', () => {
-    away = false;
-    updatePause();
-  });
 
   // ---- Input ----
 
@@ -470,18 +528,25 @@
 
   // A press is held until the game has seen it: a key, a touch button or the picture let go
   // within the frame it went down in would be gone before the game looked. Releases wait for
-  // the third picture after the press (a frame of the game is two retraces).
-  const kSeenAfter = 3;
-  let releases = [];  // { frame, release }, in the order they came
+  // the end of the frame after the one the press came in (which may have read its input before).
+  // Where the program waits without frames (the level's and the game's end), the release comes
+  // after 30 retraces.
+  const kSeenAfter = 2;
+  const kRetracesAtMost = 30;
+  let releases = [];  // { frame, retrace, release }, in the order they came
+
+  // `pressedAt`: the frame count and the picture count when the press came.
+  const pressMoment = () => ({ frame: page.gameFrames, retrace: page.frames });
+  const seen = (at) => page.gameFrames >= at.frame + kSeenAfter || page.frames >= at.retrace + kRetracesAtMost;
 
   function releaseWhenSeen(pressedAt, release) {
-    if (page.frames >= pressedAt + kSeenAfter) return release();
-    releases.push({ frame: pressedAt + kSeenAfter, release });
+    if (seen(pressedAt)) return release();
+    releases.push({ at: pressedAt, release });
   }
 
   function releaseSeen(all = false) {
     if (releases.length === 0) return;
-    const due = releases.filter((r) => all || page.frames >= r.frame);
+    const due = releases.filter((r) => all || seen(r.at));
     releases = releases.filter((r) => !due.includes(r));
     for (const r of due) r.release();
   }
@@ -499,7 +564,7 @@
   function pressKey(code, typed) {
     // A release still waiting goes first, so that the game sees the key go down again.
     releaseSeen(true);
-    keyPressedAt.set(code, page.frames);
+    keyPressedAt.set(code, pressMoment());
     sendKey(code, true, typed);
   }
 
@@ -583,7 +648,7 @@
     event.preventDefault();
     canvas.setPointerCapture(event.pointerId);
     releaseSeen(true);
-    mousePressedAt = page.frames;
+    mousePressedAt = pressMoment();
     program._web_mouse(1);
     wakeUp();
   });
@@ -938,41 +1003,6 @@
     return `The game could not be loaded: ${error.message || error}`;
   }
 
-  // The start screen: the download's progress, then one tap, click or key starts the game and
-  // its sound together (browsers start sound only on a player's action).
-  const startScreen = {
-    shown: true,
-    ready: false,
-    take(event) {
-      if (!this.shown) return false;
-      if (!gameHasKeys() && !$('start').contains(document.activeElement)) return false;
-      if (!this.ready || ['Tab', 'ShiftLeft', 'ShiftRight', 'AltLeft', 'AltRight', 'ControlLeft',
-        'ControlRight', 'MetaLeft', 'MetaRight', 'F5', 'F11', 'F12'].includes(event.code) ||
-          event.ctrlKey || event.metaKey) {
-        return true;
-      }
-      event.preventDefault();
-      this.start();
-      return true;
-    },
-    start() {
-      if (!this.shown || !this.ready) return;
-      this.hide();
-      wantAudio();
-      canvas.focus({ preventScroll: true });
-      playGame();
-    },
-    hide() {
-      this.shown = false;
-      $('start').hidden = true;
-    },
-    progress(got, total) {
-      $('progress').textContent = total
-        ? `Loading the game: ${Math.floor((100 * got) / total)} % of ${Math.round(total / 1024)} KB`
-        : `Loading the game: ${Math.round(got / 1024)} KB`;
-    },
-  };
-  $('start').addEventListener('click', () => startScreen.start());
 
   // The program's code, fetched by the page (the address preloads it) for its progress.
   function fetchProgram(imports, receive, failure) {
@@ -1041,6 +1071,8 @@
       $('start-button').disabled = false;
       $('progress').textContent = touchHint() ? 'Tap to play.' : 'Press a key or click to play.';
       say('Ready.');
+      // The tap or key that starts the game starts the sound: no need to ask for one.
+      if (audio.state === 'ready' || audio.state === 'off') $('sound').hidden = true;
       if (gameHasKeys()) $('start-button').focus({ preventScroll: true });
       return;
     }

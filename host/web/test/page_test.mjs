@@ -42,8 +42,10 @@ const types = {
   '.js': 'text/javascript',
   '.wasm': 'application/wasm',
   '.gz': 'application/gzip',
+  '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
 };
-const server = http.createServer((request, response) => {
+const serveSite = (request, response) => {
   const url = new URL(request.url, 'http://localhost');
   const [root, rest] = url.pathname.startsWith('/files/')
     ? [files, url.pathname.slice('/files/'.length)]
@@ -61,14 +63,21 @@ const server = http.createServer((request, response) => {
     response.writeHead(200, { 'content-type': types[path.extname(file)] || 'text/plain' });
     response.end(request.method === 'HEAD' ? undefined : data);
   });
-});
+};
+const server = http.createServer(serveSite);
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 const origin = `http://127.0.0.1:${server.address().port}`;
+// The same site under a name that is not this computer's own: a plain-HTTP site elsewhere, as
+// far as the browser can tell (Chromium maps the name to the loopback address).
+const insecureHost = 'splitshot.test';
 
 const chromiumPath = execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'])
   .toString()
   .trim();
-const launchArgs = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
+const launchArgs = [
+  ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []),
+  `--host-resolver-rules=MAP ${insecureHost} 127.0.0.1`,
+];
 const browser = await chromium.launch({ executablePath: chromiumPath, args: launchArgs });
 
 // Every file of the site, in its folders: what a visitor downloads.
@@ -91,20 +100,31 @@ after(async () => {
     console.log(`# ${path.relative(site, file)}: ${data.length} bytes`);
   }
   console.log(`# the page: ${raw} bytes, ${gzipped} gzipped`);
-  assert.ok(raw < 500 * 1024, `the page is under 500 KB (${raw} bytes)`);
+  assert.ok(raw < 520 * 1024, `the page is under 520 KB (${raw} bytes)`);
 });
 
 // A page with its errors counted. `context` options: a viewport, touch, init scripts.
-async function openPage(address, { viewport = { width: 1280, height: 800 }, init, ...options } = {}) {
+// A game waits on the start screen: `start` (the default for a game) clicks its button.
+async function openPage(
+  address,
+  { viewport = { width: 1280, height: 800 }, init, start = !address.includes('replay='), at = origin, ...options } = {},
+) {
   const context = await browser.newContext({ viewport, ...options });
   const page = await context.newPage();
   page.errors = [];
   page.dialogs = [];
   page.on('pageerror', (error) => page.errors.push(error.stack || String(error)));
   if (init) await page.addInitScript(init);
-  await page.goto(origin + address);
+  await page.goto(at + address);
   page.done = () => context.close();
+  if (start) await startGame(page);
   return page;
+}
+
+async function startGame(page) {
+  await page.waitForSelector('#start-button:not([disabled])', { timeout: 20_000 });
+  await page.click('#start-button');
+  await waitFor(page, 'the game to start', (s) => s.status === 'Playing.', 10);
 }
 
 const state = (page) =>
@@ -436,7 +456,7 @@ test('game over: the status and the hint follow the wait; a hidden page stands s
 
   const over = await waitFor(page, 'the game-over wait', (s) => s.status.startsWith('Game over'), 90);
   assert.ok(over.frames > hidden.frames, 'the game went on after the page was back');
-  assert.equal(over.status, 'Game over: press Enter.');
+  assert.equal(over.status, 'Game over: Enter leaves.');
   assert.equal(over.hint, 'Enter ends the game.');
   await page.waitForTimeout(500);
   assert.equal((await state(page)).exitCode, null, 'the program waits');
@@ -521,13 +541,8 @@ test('the page fits the window at every size, with the sound note and an error m
     // columns left out.
     assert.equal(fit.smooth, c.width < 720 || c.height < 400, `smoothed only when shown smaller ${what}`);
   }
-  // Whole pixels: whole multiples of the text screen's 720 x 400 on each axis.
-  await page.setViewportSize({ width: 1366, height: 768 });
+  // Whole pixels, remembered.
   await page.click('#integer');
-  await page.waitForTimeout(100);
-  const whole = await page.locator('#screen').boundingBox();
-  assert.equal(whole.width % 720, 0, `whole multiples across: ${whole.width}`);
-  assert.equal(whole.height % 400, 0, `whole multiples down: ${whole.height}`);
   assert.equal(await page.evaluate(() => localStorage.getItem('splitshot.integer')), '1', 'remembered');
   await page.click('#integer');
 
@@ -542,6 +557,246 @@ test('the page fits the window at every size, with the sound note and an error m
     document.getElementById('integer').getAttribute('aria-pressed'),
   ]);
   assert.deepEqual(settings, ['true', '30', 'false'], 'mute and the volume are remembered');
+  assert.deepEqual(page.errors, []);
+  await page.done();
+});
+
+test('whole pixels: the largest whole multiple of the picture that fits at 4:3', async () => {
+  const page = await openPage('/?seed=305419896&mute');
+  await waitFor(page, 'the play-field', (s) => s.graphics, 20);
+  await page.click('#integer');
+  // [window, the multiple of 320 across that a 4:3 picture of it fits the stage with]
+  const cases = [[[1280, 800], 3], [[1366, 768], 2], [[1024, 768], 2], [[1440, 900], 3], [[3840, 2160], 8]];
+  for (const [[width, height], least] of cases) {
+    await page.setViewportSize({ width, height });
+    await page.waitForTimeout(150);
+    const shown = await page.evaluate(() => ({
+      stage: document.getElementById('stage').getBoundingClientRect().toJSON(),
+      canvas: document.getElementById('screen').getBoundingClientRect().toJSON(),
+      source: document.getElementById('screen').width,
+    }));
+    const what = `at ${width} x ${height}: ${JSON.stringify(shown)}`;
+    assert.equal(shown.source, 320, what);
+    const multiple = shown.canvas.width / 320;
+    assert.ok(Number.isInteger(multiple) && multiple >= least, `a whole multiple, at least ${least}, ${what}`);
+    assert.ok(Math.abs(shown.canvas.height - (shown.canvas.width * 3) / 4) < 0.01, `4:3 ${what}`);
+    assert.ok(shown.canvas.height <= shown.stage.height + 0.01, `it fits ${what}`);
+    const next = (multiple + 1) * 320;
+    assert.ok(next > shown.stage.width || (next * 3) / 4 > shown.stage.height, `the next does not fit ${what}`);
+  }
+  await page.click('#integer');
+  assert.deepEqual(page.errors, []);
+  await page.done();
+});
+
+test('a plain-HTTP site elsewhere: the page says sound needs HTTPS, and the game plays', async () => {
+  const port = server.address().port;
+  const page = await openPage('/?seed=305419896', { at: `http://${insecureHost}:${port}` });
+  assert.equal(await page.evaluate(() => window.isSecureContext), false);
+  const s = await waitFor(page, 'the sound note', (s) => s.sound !== '', 5);
+  assert.match(s.sound, /secure site.*HTTPS/);
+  await waitFor(page, 'the play-field', (s) => s.graphics && s.frames > 20, 20);
+  assert.deepEqual(page.errors, []);
+  await page.done();
+});
+
+test('keyboard only: Tab leaves the game for every control and back, Enter plays again', async () => {
+  const page = await openPage('/?seed=305419896&mute');
+  const start = await waitFor(page, 'the play-field', (s) => s.graphics, 20);
+  await waitFor(page, 'the first frames', (s) => s.frames > start.frames + 100, 20);
+  const focused = () =>
+    page.evaluate(() => {
+      const e = document.activeElement;
+      return e === document.body ? 'body' : e.id || e.dataset.key || e.tagName;
+    });
+  assert.equal(await focused(), 'screen', 'the game has the focus');
+  const controls = await page.evaluate(() =>
+    [...document.querySelectorAll('#tools a, #tools button, #tools input')]
+      .filter((e) => !e.hidden && !e.closest('[hidden]'))
+      .map((e) => e.id),
+  );
+  const reached = [];
+  for (let i = 0; i < controls.length + 3; ++i) {
+    await page.keyboard.press('Tab');
+    reached.push(await focused());
+  }
+  for (const id of controls) assert.ok(reached.includes(id), `Tab reaches ${id} (${reached.join(' ')})`);
+  assert.ok(reached.includes('pause') && reached.includes('file'), 'pause and the replay file input');
+  assert.ok(reached.includes('screen'), `Tab comes back to the game (${reached.join(' ')})`);
+  // On a control the keys are the control's: an arrow held there does not move the player.
+  while ((await focused()) !== 'mute') await page.keyboard.press('Tab');
+  const lines = () => page.evaluate(() => splitshotPage.readFile('/record.jsonl').split('\n').length);
+  const before = await lines();
+  await hold(page, 'ArrowRight', 400);
+  await page.keyboard.press('Enter');  // the mute button, pressed by the keyboard (muted by the address)
+  assert.equal(await page.evaluate(() => document.getElementById('mute').getAttribute('aria-pressed')), 'false');
+  const onControl = frameLines(await page.evaluate(() => splitshotPage.readFile('/record.jsonl'))).slice(before);
+  assert.ok(onControl.length > 10 && !onControl.some((f) => f.right || f.key), 'no key reached the game');
+  // Back to the game with Tab, and Esc ends it; Enter then starts another.
+  while ((await focused()) !== 'screen') await page.keyboard.press('Tab');
+  await hold(page, 'Escape', 100);
+  await waitFor(page, 'the end of the game', (s) => s.exitCode === 0, 10);
+  assert.match((await state(page)).hint, /Enter or Space plays another game/);
+  await page.keyboard.press('Enter');
+  await waitFor(page, 'another game', (s) => s.status === 'Playing.' && s.exitCode === null, 10);
+  assert.deepEqual(page.errors, []);
+  await page.done();
+});
+
+// A game controller as Chromium reports one with the standard mapping, held by the test.
+function virtualPad() {
+  const buttons = Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 }));
+  const pad = { id: 'Virtual pad (STANDARD GAMEPAD)', index: 0, connected: true, mapping: 'standard',
+    axes: [0, 0, 0, 0], buttons, timestamp: 0, vibrationActuator: null };
+  let plugged = false;
+  navigator.getGamepads = () => [plugged ? pad : null, null, null, null];
+  window.virtualPad = {
+    plug() {
+      plugged = true;
+      const event = new Event('gamepadconnected');
+      event.gamepad = pad;
+      window.dispatchEvent(event);
+    },
+    set(index, down) {
+      buttons[index] = { pressed: down, touched: down, value: down ? 1 : 0 };
+      pad.timestamp = performance.now();
+    },
+  };
+}
+
+test('a game controller plugged in during a game moves and fires', async () => {
+  const page = await openPage('/?seed=305419896&mute', { init: virtualPad });
+  const start = await waitFor(page, 'the play-field', (s) => s.graphics, 20);
+  await waitFor(page, 'the first frames', (s) => s.frames > start.frames + 140, 20);
+  assert.doesNotMatch((await state(page)).hint, /Controller/);
+  await page.evaluate(() => virtualPad.plug());
+  assert.match((await state(page)).hint, /Controller \(Virtual pad\).*Back quits/);
+  const press = async (index, ms) => {
+    await page.evaluate((index) => virtualPad.set(index, true), index);
+    await page.waitForTimeout(ms);
+    await page.evaluate((index) => virtualPad.set(index, false), index);
+  };
+  await press(15, 700);  // right on the D-pad
+  await press(0, 150);  // A
+  await page.waitForTimeout(300);
+  await press(8, 150);  // Back
+  const end = await waitFor(page, 'the end of the program', (s) => s.exitCode !== null, 10);
+  assert.equal(end.status, 'The game has ended (exit code 0).');
+  const frames = frameLines(await page.evaluate(() => splitshotPage.readFile('/record.jsonl')));
+  const moved = frames.findIndex((f) => f.right);
+  assert.ok(moved > 0, 'the D-pad held the right arrow');
+  assert.ok(frames.findLast((f) => f.right).state.playerX > frames[moved - 1].state.playerX, 'the player moved right');
+  assert.ok(frames.some((f) => f.space && f.sounds.includes('FireSound')), 'A fired the harpoon');
+  assert.deepEqual(page.errors, []);
+  await page.done();
+});
+
+test('short taps on Fire and on the picture each fire, with no jump in the time of day', async () => {
+  const phone = { viewport: { width: 844, height: 390 }, hasTouch: true, isMobile: true, deviceScaleFactor: 2 };
+  const page = await openPage('/?seed=305419896&mute', phone);
+  const start = await waitFor(page, 'the play-field', (s) => s.graphics, 20);
+  await waitFor(page, 'the first frames', (s) => s.frames > start.frames + 100, 20);
+  const cdp = await page.context().newCDPSession(page);
+  const centre = async (selector) => {
+    const b = await page.locator(selector).boundingBox();
+    return { x: b.x + b.width / 2, y: b.y + b.height / 2 };
+  };
+  const recorded = async () => frameLines(await page.evaluate(() => splitshotPage.readFile('/record.jsonl')));
+  const targets = { Fire: await centre('[data-key="Space"]'), picture: await centre('#screen') };
+  // A player who stands still loses the game within a minute: a game with two lives or fewer
+  // left is ended (Esc) and another started (Enter), so that no tap falls on the game's end.
+  const games = [];
+  let taps = [];
+  const endGame = async () => {
+    await hold(page, 'Escape', 100);
+    await waitFor(page, 'the end of the game', (s) => s.exitCode !== null, 10);
+    const text = await page.evaluate(() => splitshotPage.readFile('/record.jsonl'));
+    fs.writeFileSync(path.join(out, `taps-${games.length + 1}.jsonl`), text);
+    games.push({ taps, frames: frameLines(text), simulated: simulatedFrames(text) });
+    taps = [];
+  };
+  for (const [name, point] of Object.entries(targets)) {
+    for (const ms of [30, 50, 80]) {
+      for (let i = 0; i < 5; ++i) {
+        // Once the harpoon is back (the recording is written in pieces: its last frame may be a
+        // little behind).
+        for (let tries = 0; ; ++tries) {
+          const before = (await recorded()).length;
+          await page.waitForTimeout(600);
+          const frames = await recorded();
+          const last = frames[frames.length - 1];
+          if (frames.length > before && last.state.lives < 3) {
+            await endGame();
+            await page.keyboard.press('Enter');
+            const again = await waitFor(page, 'another game', (s) => s.exitCode === null && s.graphics, 20);
+            await waitFor(page, 'its first frames', (s) => s.frames > again.frames + 100, 20);
+            continue;
+          }
+          if (frames.length > before && !last.state.harpoonActive) break;
+          assert.ok(tries < 30, `the harpoon comes back (${frames.length} frames)`);
+        }
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point] });
+        await page.waitForTimeout(ms);
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+        taps.push({ name, ms, after: (await recorded()).length });
+      }
+    }
+  }
+  await page.waitForTimeout(300);
+  await endGame();
+  const missed = [];
+  const jumps = [];  // at each tap, the most the time of day went on beyond simulated time
+  const calm = [];  // the same before each tap
+  let tapped = 0;
+  for (const game of games) {
+    const frames = game.frames;
+    // The presses the game saw, in order: the frames from one going down to its release.
+    const presses = [];
+    for (let i = 0; i < frames.length; ++i) {
+      const input = frames[i].space ? 'space' : frames[i].mouse ? 'mouse' : null;
+      if (!input || (i > 0 && frames[i - 1][input])) continue;
+      let end = i;
+      while (end + 1 < frames.length && frames[end + 1][input]) ++end;
+      presses.push({ input, from: i, to: end });
+    }
+    const expected = game.taps.map((t) => (t.name === 'Fire' ? 'space' : 'mouse'));
+    assert.deepEqual(presses.map((p) => p.input), expected,
+      `each tap was seen, once (game ${games.indexOf(game) + 1}, presses at frames ${presses.map((p) => p.from)})`);
+    presses.forEach((press, i) => {
+      const during = frames.slice(press.from, press.to + 2);
+      if (!during.some((f) => f.sounds.includes('FireSound'))) missed.push(`${game.taps[i].name} ${game.taps[i].ms} ms`);
+      // The time of day between readings, beyond what the same frames took in simulated time
+      // (a sound effect holds its frame up in both).
+      // The same, over as many frames well before the tap, is what this machine's load alone
+      // does.
+      const ahead = (from, to) => {
+        const window = (list) => list.slice(Math.max(0, from), to).flatMap((f) => f.clock.map(single));
+        const readings = window(frames);
+        const simulated = window(game.simulated);
+        assert.equal(readings.length, simulated.length, 'the same readings in simulated time');
+        let most = 0;
+        for (let k = 1; k < readings.length; ++k) {
+          most = Math.max(most, readings[k] - readings[k - 1] - (simulated[k] - simulated[k - 1]));
+        }
+        return most;
+      };
+      jumps.push(ahead(press.from - 3, press.to + 4));
+      calm.push(ahead(press.from - 23, press.to - 16));
+    });
+    tapped += game.taps.length;
+  }
+  assert.equal(tapped, 30);
+  // A machine that stood still behind a held-back timer jumped 0.1 s or more at every tap (and
+  // here stood still for seconds); a busy machine is late now and then at any frame, so the
+  // typical tap is held to 40 ms beyond the typical moment without one.
+  const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
+  const ms = (x) => (x * 1000).toFixed(0);
+  console.log(`# taps: ${tapped - missed.length} of ${tapped} fired in ${games.length} games; the time of day ` +
+    `ahead of simulated time between two readings: at a tap median ${ms(median(jumps))} ms, most ` +
+    `${ms(Math.max(...jumps))} ms; before the taps median ${ms(median(calm))} ms`);
+  assert.deepEqual(missed, [], 'every tap fired');
+  assert.ok(median(jumps) < median(calm) + 0.04,
+    `at the typical tap the time of day jumped ${ms(median(jumps))} ms, without one ${ms(median(calm))} ms`);
   assert.deepEqual(page.errors, []);
   await page.done();
 });
