@@ -12,7 +12,7 @@ const siteFiles = [
   'splitshot.js',
   'splitshot.wasm',
   'splitshot.webmanifest',
-  'icons/splitshot-32.png',
+  'icons/splitshot-48.png',
   'icons/splitshot-192.png',
   'icons/splitshot-512.png',
 ];

@@ -36,6 +36,12 @@
     paused: false,
     sound: () => (audio.context ? audio.context.state : audio.state),
     readFile: (path) => program.FS.readFile(path, { encoding: 'utf8' }),
+    // The recording of the game going on or last played: its line count and its last lines.
+    recording: null,
+    recordedLines: () => page.recording?.lines ?? 0,
+    recordedTail: () => page.recording?.tail.join('\n') ?? '',
+    programFS: () => program.FS,
+    memory: () => ({ js: performance.memory?.usedJSHeapSize ?? 0, program: program.HEAPU8.length }),
   });
 
   // The start screen: the download's progress, then one tap, click or key starts the game and
@@ -515,6 +521,16 @@
     keepAwake();  // the run may have ended or paused meanwhile
   }
 
+  document.addEventListener('visibilitychange', updatePause);
+  window.addEventListener('blur', () => {
+    away = true;
+    updatePause();
+  });
+  window.addEventListener('focus', () => {
+    away = false;
+    updatePause();
+  });
+
   // ---- Input ----
 
   // Keys the browser keeps for itself: reload, full screen, its tools; Tab moves the focus.
@@ -845,10 +861,15 @@
       $('pause').hidden = true;
       setHeld(false);
       keepAwake();
-      if (code !== 0 && current.console.length) showConsole(current.console);
+      // The program's own lines, where it stopped with an error; a replay that could not be
+      // played or differs has the page's words for it, and the program's lines are only its
+      // own screen's.
+      if (code !== 0 && code !== 2 && code !== 3 && current.console.length) showConsole(current.console);
       $('stop').hidden = true;
       show();
-      await offer(output);
+      // A replay that could not be played has no trace worth offering.
+      if (!(kind === 'replay' && code === 2)) await offer(output);
+      else await output.stream?.finish();
     })();
     await current.done;
   }
@@ -883,20 +904,27 @@
   // replay.
   async function offer(output) {
     const link = $('download');
-    let data = null;
-    try {
-      data = program.FS.readFile(output.path);
-    } catch {
-      // the run ended before it wrote its file (a bad replay)
-    }
     $('again').hidden = false;
-    if (!data || data.length === 0) return;
-    let blob = new Blob([data], { type: 'application/x-ndjson' });
+    let blob;
     let name = `${output.name}.jsonl`;
-    if (window.CompressionStream) {
-      blob = await gzip(data);
-      name += '.gz';
+    if (output.stream) {
+      blob = await output.stream.finish();
+      if (output.stream.gzip) name += '.gz';
+    } else {
+      let data = null;
+      try {
+        data = program.FS.readFile(output.path);
+      } catch {
+        // the run ended before it wrote its file (a bad replay)
+      }
+      if (!data || data.length === 0) return;
+      blob = new Blob([data], { type: 'application/x-ndjson' });
+      if (window.CompressionStream) {
+        blob = await gzip(data);
+        name += '.gz';
+      }
     }
+    if (!blob || blob.size === 0) return;
     if (link.href.startsWith('blob:')) URL.revokeObjectURL(link.href);
     link.href = URL.createObjectURL(blob);
     link.download = name;
@@ -905,12 +933,94 @@
   }
 
   function playGame() {
+    if (startScreen.shown) startScreen.hide();
     return start('game', 'a game', ['--record', '/record.jsonl', ...optionsFromAddress()], {
-      path: '/record.jsonl',
+      stream: recordingStream('/record.jsonl'),
       name: `splitshot-${stamp(new Date())}`,
       text: 'download the replay of this game',
     });
   }
+
+  // ---- The recording, streamed: gzip-compressed as the program writes it ----
+
+  // A game's recording grows by about 110 KB a second. Kept in the program's memory it would
+  // reach 400 MB in an hour, so the program writes it to a device instead, whose bytes go
+  // straight into a gzip stream; its pieces are gathered in a Blob, which the browser may keep
+  // out of the page's memory. The last lines are kept for the status and the tests.
+  let recordingDevice = 0;
+  const kTailLines = 400;
+
+  function recordingStream(path) {
+    const gzip = !!window.CompressionStream;
+    const sink = { gzip, lines: 0, bytes: 0, tail: [], partial: '', parts: [], blob: new Blob([]) };
+    const decoder = new TextDecoder();
+    let writer = null;
+    let gathered = Promise.resolve();
+    if (gzip) {
+      const compress = new CompressionStream('gzip');
+      writer = compress.writable.getWriter();
+      gathered = (async () => {
+        const reader = compress.readable.getReader();
+        for (;;) {
+          const { done, value } = await reader.read();
+          if (done) break;
+          sink.parts.push(value);
+          // Pieces join the Blob a few at a time, so that few small arrays stay in the page.
+          if (sink.parts.length >= 16) {
+            sink.blob = new Blob([sink.blob, ...sink.parts]);
+            sink.parts = [];
+          }
+        }
+      })();
+    }
+    sink.write = (bytes) => {
+      sink.bytes += bytes.length;
+      const copy = bytes.slice();
+      if (writer) writer.write(copy).catch(() => {});
+      else sink.parts.push(copy);
+      const text = sink.partial + decoder.decode(copy, { stream: true });
+      const lines = text.split('\n');
+      sink.partial = lines.pop();
+      sink.lines += lines.length;
+      sink.tail.push(...lines);
+      if (sink.tail.length > kTailLines) sink.tail.splice(0, sink.tail.length - kTailLines);
+    };
+    sink.drained = () => writer?.ready;
+    sink.finish = async () => {
+      if (writer) {
+        await writer.close().catch(() => {});
+        await gathered;
+      }
+      const type = gzip ? 'application/gzip' : 'application/x-ndjson';
+      return sink.bytes === 0 ? null : new Blob([sink.blob, ...sink.parts], { type });
+    };
+
+    const FS = program.FS;
+    if (!recordingDevice) {
+      recordingDevice = FS.makedev(64, 0);
+      FS.registerDevice(recordingDevice, {
+        open() {},
+        close() {},
+        read() {
+          return 0;
+        },
+        write(stream, buffer, offset, length) {
+          currentRecording?.write(buffer.subarray(offset, offset + length));
+          return length;
+        },
+      });
+    }
+    try {
+      FS.unlink(path);
+    } catch {
+      // not there yet
+    }
+    FS.mkdev(path, recordingDevice);
+    currentRecording = sink;
+    page.recording = sink;
+    return sink;
+  }
+  let currentRecording = null;
 
   // The command-line options the page's address may give.
   function optionsFromAddress() {
@@ -937,6 +1047,7 @@
         clearMessages();
         clearPicture();
         last = null;
+        $('download').hidden = true;
         say(`${name} is not a replay file: its gzip data is damaged.`);
         $('again').hidden = false;
         return;

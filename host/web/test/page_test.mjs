@@ -77,6 +77,9 @@ const chromiumPath = execFileSync('sh', ['-c', 'command -v chromium || command -
 const launchArgs = [
   ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []),
   `--host-resolver-rules=MAP ${insecureHost} 127.0.0.1`,
+  // For the recording's memory: the page's heap as it is, after a collection the test asks for.
+  '--enable-precise-memory-info',
+  '--js-flags=--expose-gc',
 ];
 const browser = await chromium.launch({ executablePath: chromiumPath, args: launchArgs });
 
@@ -235,6 +238,19 @@ function assertSameTrace(pageLines, headlessLines) {
   }
 }
 
+// The lines the page has recorded since line `from` of the game going on (the page keeps the
+// last few hundred; the whole recording is its download).
+const recordedSince = (page, from) =>
+  page.evaluate((from) => {
+    const tail = splitshotPage.recordedTail().split('\n');
+    return tail.slice(Math.max(0, tail.length - (splitshotPage.recordedLines() - from)));
+  }, from);
+const recordedLines = (page) => page.evaluate(() => splitshotPage.recordedLines());
+// The last frame recorded.
+const lastFrame = async (page) => frameLines((await recordedSince(page, (await recordedLines(page)) - 3)).join('\n')).pop();
+// The whole recording of the game that ended, from the page's download.
+const recordingOf = async (page) => (await download(page)).text;
+
 // A Single from its 8 hex digits.
 function single(hex) {
   const view = new DataView(new ArrayBuffer(4));
@@ -388,8 +404,10 @@ test('a game in the page: text screen, play-field, keys, sound, a hidden page, E
   const file = await download(page);
   assert.match(file.name, /^splitshot-\d{4}-\d\d-\d\d-\d{6}\.jsonl\.gz$/);
   assert.ok(file.gzipped, 'the download is gzip');
-  recording = await page.evaluate(() => splitshotPage.readFile('/record.jsonl'));
-  assert.equal(file.text, recording, 'the download holds the recording');
+  recording = file.text;
+  const tail = await page.evaluate(() => splitshotPage.recordedTail());
+  assert.ok(tail.length > 1000 && recording.endsWith(tail + '\n'), 'the download holds the recording to its end');
+  assert.equal(readLines(recording).length, await recordedLines(page), 'every line');
   fs.writeFileSync(path.join(out, 'record.jsonl'), recording);
   fs.writeFileSync(path.join(files, 'record.jsonl.gz'), file.bytes);
   console.log(`# the recording: ${recording.length} bytes, ${file.bytes.length} downloaded`);
@@ -432,14 +450,14 @@ test('game over: the status and the hint follow the wait; a hidden page stands s
   // last was taken. Each is typed once the game has taken the one before (the recording has a
   // line a frame); one that a busy machine lost (its release came at the same moment) is typed
   // again.
-  const taken = () =>
-    page.evaluate(() => splitshotPage.readFile('/record.jsonl').split('"key":43,').length - 1);
+  const taken = async (from) => (await recordedSince(page, from)).some((l) => l.includes('"key":43,'));
   for (let i = 1; i <= 12; ++i) {
-    for (let tries = 0; (await taken()) < i; ++tries) {
+    for (let tries = 0, done = false; !done; ++tries) {
       assert.ok(tries < 5, `the game takes "+" number ${i}`);
+      const from = await recordedLines(page);
       await hold(page, 'NumpadAdd', 60);
       const deadline = Date.now() + 3000;
-      while ((await taken()) < i && Date.now() < deadline) await page.waitForTimeout(50);
+      while (!(done = await taken(from)) && Date.now() < deadline) await page.waitForTimeout(50);
     }
   }
   await waitFor(page, 'the sound', () => true, 1);
@@ -465,7 +483,7 @@ test('game over: the status and the hint follow the wait; a hidden page stands s
   assert.equal(end.status, 'The game has ended (exit code 0).');
 
   // The time of day stood still too: no two of the game's Clock readings 1 s apart.
-  const game = await page.evaluate(() => splitshotPage.readFile('/record.jsonl'));
+  const game = await recordingOf(page);
   assert.deepEqual(readLines(game).map((l) => JSON.parse(l)).pop(), { end: 'gameover', exit: 0 });
   assert.equal(frameLines(game).filter((f) => f.key === 43).length, 12, 'twelve "+"');
   const readings = frameLines(game).flatMap((f) => f.clock.map(single));
@@ -486,7 +504,7 @@ test('keys reach the game when sound cannot start', async () => {
   await hold(page, 'Escape', 150);
   const end = await waitFor(page, 'the end of the program', (s) => s.exitCode !== null, 10);
   assert.equal(end.status, 'The game has ended (exit code 0).');
-  const frames = frameLines(await page.evaluate(() => splitshotPage.readFile('/record.jsonl')));
+  const frames = frameLines(await recordingOf(page));
   assert.ok(frames.some((f) => f.right) && frames.some((f) => f.space), 'the arrow and Space were read');
   assert.deepEqual(page.errors, []);
   await page.done();
@@ -561,6 +579,68 @@ test('the page fits the window at every size, with the sound note and an error m
   await page.done();
 });
 
+test("an hour's recording streams out with the page's memory bounded", async () => {
+  const page = await openPage('/?seed=305419896&mute');
+  await waitFor(page, 'the play-field', (s) => s.graphics, 20);
+  for (let tries = 0; (await recordedLines(page)) < 50; ++tries) {
+    assert.ok(tries < 200, 'the game records its frames');
+    await page.waitForTimeout(50);
+  }
+  // An hour of recording (about 113 KiB a second) written through the recording's file as the
+  // program writes it, in seconds: lines like the game's, their numbers varied, so that they
+  // compress as a game's do.
+  const result = await page.evaluate(async () => {
+    const sample = splitshotPage.recordedTail().split('\n').filter((l) => l.startsWith('{"frame"'));
+    const hex = () => Math.floor(Math.random() * 0x100000000).toString(16).toUpperCase().padStart(8, '0');
+    let text = '';
+    for (let i = 0; text.length < 1 << 20; ++i) {
+      text += sample[i % sample.length].replace(/"clock":\["[0-9A-F]+"/, `"clock":["${hex()}"`).replace(/"x":"[0-9A-F]{4}/, `"x":"${hex().slice(0, 4)}`) + '\n';
+    }
+    const chunk = new TextEncoder().encode(text);
+    const total = 113 * 1024 * 3600;
+    const FS = splitshotPage.programFS();
+    const stream = FS.open('/record.jsonl', 'w');
+    const samples = [];
+    const measure = () => {
+      gc();
+      samples.push(splitshotPage.memory());
+    };
+    measure();
+    const started = performance.now();
+    for (let written = 0, n = 0; written < total; written += chunk.length, ++n) {
+      FS.write(stream, chunk, 0, chunk.length);
+      await splitshotPage.recording.drained();
+      if (n % 100 === 99) measure();
+    }
+    FS.close(stream);
+    measure();
+    return { samples, seconds: (performance.now() - started) / 1000, bytes: splitshotPage.recording.bytes };
+  });
+  await hold(page, 'Escape', 100);
+  await waitFor(page, 'the end of the program', (s) => s.exitCode !== null, 30);
+  await page.waitForSelector('#download:not([hidden])', { timeout: 30_000 });
+  const file = await page.evaluate(async () => {
+    const blob = await (await fetch(document.getElementById('download').href)).blob();
+    const head = new Uint8Array(await blob.slice(0, 2).arrayBuffer());
+    return { size: blob.size, gzipped: head[0] === 0x1f && head[1] === 0x8b };
+  });
+  const mb = (x) => (x / (1 << 20)).toFixed(1);
+  const [first, ...rest] = result.samples;
+  const most = Math.max(...rest.map((m) => m.js));
+  console.log(`# an hour's recording: ${mb(result.bytes)} MiB in ${result.seconds.toFixed(1)} s, ` +
+    `${mb(file.size)} MiB gzipped; the page's heap ${mb(first.js)} MiB at first, at most ${mb(most)} MiB; ` +
+    `the program's memory ${mb(first.program)} MiB at first, ${mb(result.samples.at(-1).program)} MiB at the end`);
+  console.log(`# the heap (MiB) as it went: ${result.samples.map((m) => mb(m.js)).join(" ")}`);
+  assert.ok(result.bytes > 400 * 1e6, 'an hour of recording went through');
+  // Kept in the page, the hour would be 400 MiB; what the heap holds at once is the pieces on
+  // their way (a MiB each here) and the collector's slack.
+  assert.ok(most - first.js < 64 << 20, "the page's heap stays within 64 MiB of where it began");
+  assert.equal(result.samples.at(-1).program, first.program, "the program's memory does not grow");
+  assert.ok(file.gzipped && file.size > 1e6, 'the download holds it, gzipped');
+  assert.deepEqual(page.errors, []);
+  await page.done();
+});
+
 test('whole pixels: the largest whole multiple of the picture that fits at 4:3', async () => {
   const page = await openPage('/?seed=305419896&mute');
   await waitFor(page, 'the play-field', (s) => s.graphics, 20);
@@ -625,12 +705,11 @@ test('keyboard only: Tab leaves the game for every control and back, Enter plays
   assert.ok(reached.includes('screen'), `Tab comes back to the game (${reached.join(' ')})`);
   // On a control the keys are the control's: an arrow held there does not move the player.
   while ((await focused()) !== 'mute') await page.keyboard.press('Tab');
-  const lines = () => page.evaluate(() => splitshotPage.readFile('/record.jsonl').split('\n').length);
-  const before = await lines();
+  const before = await recordedLines(page);
   await hold(page, 'ArrowRight', 400);
   await page.keyboard.press('Enter');  // the mute button, pressed by the keyboard (muted by the address)
   assert.equal(await page.evaluate(() => document.getElementById('mute').getAttribute('aria-pressed')), 'false');
-  const onControl = frameLines(await page.evaluate(() => splitshotPage.readFile('/record.jsonl'))).slice(before);
+  const onControl = frameLines((await recordedSince(page, before)).join('\n'));
   assert.ok(onControl.length > 10 && !onControl.some((f) => f.right || f.key), 'no key reached the game');
   // Back to the game with Tab, and Esc ends it; Enter then starts another.
   while ((await focused()) !== 'screen') await page.keyboard.press('Tab');
@@ -682,7 +761,7 @@ test('a game controller plugged in during a game moves and fires', async () => {
   await press(8, 150);  // Back
   const end = await waitFor(page, 'the end of the program', (s) => s.exitCode !== null, 10);
   assert.equal(end.status, 'The game has ended (exit code 0).');
-  const frames = frameLines(await page.evaluate(() => splitshotPage.readFile('/record.jsonl')));
+  const frames = frameLines(await recordingOf(page));
   const moved = frames.findIndex((f) => f.right);
   assert.ok(moved > 0, 'the D-pad held the right arrow');
   assert.ok(frames.findLast((f) => f.right).state.playerX > frames[moved - 1].state.playerX, 'the player moved right');
@@ -701,7 +780,6 @@ test('short taps on Fire and on the picture each fire, with no jump in the time 
     const b = await page.locator(selector).boundingBox();
     return { x: b.x + b.width / 2, y: b.y + b.height / 2 };
   };
-  const recorded = async () => frameLines(await page.evaluate(() => splitshotPage.readFile('/record.jsonl')));
   const targets = { Fire: await centre('[data-key="Space"]'), picture: await centre('#screen') };
   // A player who stands still loses the game within a minute: a game with two lives or fewer
   // left is ended (Esc) and another started (Enter), so that no tap falls on the game's end.
@@ -710,7 +788,7 @@ test('short taps on Fire and on the picture each fire, with no jump in the time 
   const endGame = async () => {
     await hold(page, 'Escape', 100);
     await waitFor(page, 'the end of the game', (s) => s.exitCode !== null, 10);
-    const text = await page.evaluate(() => splitshotPage.readFile('/record.jsonl'));
+    const text = await recordingOf(page);
     fs.writeFileSync(path.join(out, `taps-${games.length + 1}.jsonl`), text);
     games.push({ taps, frames: frameLines(text), simulated: simulatedFrames(text) });
     taps = [];
@@ -721,24 +799,22 @@ test('short taps on Fire and on the picture each fire, with no jump in the time 
         // Once the harpoon is back (the recording is written in pieces: its last frame may be a
         // little behind).
         for (let tries = 0; ; ++tries) {
-          const before = (await recorded()).length;
           await page.waitForTimeout(600);
-          const frames = await recorded();
-          const last = frames[frames.length - 1];
-          if (frames.length > before && last.state.lives < 3) {
+          const last = await lastFrame(page);
+          if (last.state.lives < 3) {
             await endGame();
             await page.keyboard.press('Enter');
             const again = await waitFor(page, 'another game', (s) => s.exitCode === null && s.graphics, 20);
             await waitFor(page, 'its first frames', (s) => s.frames > again.frames + 100, 20);
             continue;
           }
-          if (frames.length > before && !last.state.harpoonActive) break;
-          assert.ok(tries < 30, `the harpoon comes back (${frames.length} frames)`);
+          if (!last.state.harpoonActive) break;
+          assert.ok(tries < 30, `the harpoon comes back (frame ${last.frame})`);
         }
         await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point] });
         await page.waitForTimeout(ms);
         await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-        taps.push({ name, ms, after: (await recorded()).length });
+        taps.push({ name, ms });
       }
     }
   }
@@ -836,7 +912,7 @@ test('a phone: a long press on the left button moves the player', async () => {
   await touch('touchEnd');
   const end = await waitFor(page, 'the end of the program', (s) => s.exitCode !== null, 10);
   assert.equal(end.status, 'The game has ended (exit code 0).');
-  const frames = frameLines(await page.evaluate(() => splitshotPage.readFile('/record.jsonl')));
+  const frames = frameLines(await recordingOf(page));
   const held = frames.filter((f) => f.left);
   assert.ok(held.length > 30, `the left arrow was held for ${held.length} frames`);
   const before = frames[frames.indexOf(held[0]) - 1].state.playerX;
