@@ -641,6 +641,47 @@ test("an hour's recording streams out with the page's memory bounded", async () 
   await page.done();
 });
 
+test('offline: the service worker keeps the site, and the page plays with the server gone', async () => {
+  // The site as it changes: its manifest replaced once the page has kept it.
+  let changed = null;
+  const gone = http.createServer((request, response) => {
+    if (changed && request.url === '/splitshot.webmanifest') {
+      response.writeHead(200, { 'content-type': 'application/manifest+json' }).end(changed);
+    } else {
+      serveSite(request, response);
+    }
+  });
+  await new Promise((resolve) => gone.listen(0, '127.0.0.1', resolve));
+  const at = `http://127.0.0.1:${gone.address().port}`;
+  const page = await openPage('/?seed=305419896&mute', { at });
+  await waitFor(page, 'the play-field', (s) => s.graphics, 20);
+  // Every file of the site kept, and the page in the worker's hands.
+  for (let tries = 0; ; ++tries) {
+    const kept = await page.evaluate(async () => ({
+      files: (await (await caches.open('splitshot')).keys()).map((r) => new URL(r.url).pathname),
+      controlled: !!navigator.serviceWorker.controller,
+    }));
+    if (kept.controlled && kept.files.includes('/splitshot.wasm') && kept.files.includes('/')) break;
+    assert.ok(tries < 100, `the service worker keeps the site: ${JSON.stringify(kept)}`);
+    await page.waitForTimeout(100);
+  }
+  // A file that changed on the site is the site's, not the kept copy, and is kept in its place.
+  changed = '{"name": "splitshot", "changed": true}';
+  const fresh = await page.evaluate(async () => [
+    await (await fetch('splitshot.webmanifest')).text(),
+    await (await (await caches.open('splitshot')).match('splitshot.webmanifest')).text(),
+  ]);
+  assert.deepEqual(fresh, [changed, changed], 'the changed file is served and kept');
+  gone.closeAllConnections();
+  await new Promise((resolve) => gone.close(resolve));
+  await page.reload();
+  await startGame(page);
+  const offline = await waitFor(page, 'the play-field offline', (s) => s.graphics && s.frames > 50, 20);
+  assert.equal(offline.status, 'Playing.');
+  assert.deepEqual(page.errors, []);
+  await page.done();
+});
+
 test('whole pixels: the largest whole multiple of the picture that fits at 4:3', async () => {
   const page = await openPage('/?seed=305419896&mute');
   await waitFor(page, 'the play-field', (s) => s.graphics, 20);
