@@ -95,7 +95,8 @@ EMSCRIPTEN_KEEPALIVE void web_key(int down, int typed) {
 EMSCRIPTEN_KEEPALIVE void web_pad(int buttons, int leftX) {
   if (!current) return;
   host::PadState state;
-  for (std::size_t i = 0; i < state.buttons.size(); ++i) state.buttons.set(i, ((buttons >> i) & 1) != 0);
+  for (std::size_t i = 0; i < state.buttons.size(); ++i)
+    state.buttons.set(i, ((buttons >> i) & 1) != 0);
   state.leftX = leftX;
   current->pad(state);
 }

@@ -314,8 +314,17 @@ function noAudio() {
 
 let recording = null;  // the first game's replay file, as the page offered it
 
-test('a game in the page: text screen, play-field, keys, sound, a hidden page, Esc', async () => {
-  const page = await openPage('/?seed=305419896');
+// Counts the page's display refreshes and timers asked for.
+function countCalls() {
+  window.calls = { frames: 0, timers: 0 };
+  const frame = window.requestAnimationFrame.bind(window);
+  const timer = window.setTimeout.bind(window);
+  window.requestAnimationFrame = (f) => (++calls.frames, frame(f));
+  window.setTimeout = (f, ms, ...rest) => (++calls.timers, timer(f, ms, ...rest));
+}
+
+test('a game in the page: text screen, play-field, keys, sound, a hidden page, pause, Esc', async () => {
+  const page = await openPage('/?seed=305419896', { init: countCalls });
   // The text screen comes first: "Palet hatasi var..." on the first row, in the 80-column mode
   // as a VGA shows it, 9 x 16 cells.
   const text = await waitFor(page, 'the text screen', (s) => s.frames > 10, 20);
@@ -389,6 +398,19 @@ test('a game in the page: text screen, play-field, keys, sound, a hidden page, E
   assert.equal((await state(page)).frames, away.frames, 'no picture while away');
   await page.evaluate(() => window.dispatchEvent(new Event('focus')));
   await waitFor(page, 'play again after the focus is back', (s) => s.frames > away.frames + 20, 10);
+  // P pauses (and the pause button says so): no picture, no display refresh, no timer.
+  await page.keyboard.press('KeyP');
+  const held = await state(page);
+  assert.equal(held.status, 'Paused.');
+  assert.equal(await page.locator('#pause').getAttribute('aria-pressed'), 'true');
+  const callsBefore = await page.evaluate(() => ({ ...calls }));
+  await page.waitForTimeout(1000);
+  const callsAfter = await page.evaluate(() => ({ ...calls }));
+  assert.equal((await state(page)).frames, held.frames, 'no picture while paused');
+  assert.ok(callsAfter.frames - callsBefore.frames <= 1 && callsAfter.timers - callsBefore.timers <= 1,
+    `no refreshes or timers while paused: ${JSON.stringify([callsBefore, callsAfter])}`);
+  await page.click('#pause');
+  await waitFor(page, 'play again after the pause', (s) => s.frames > held.frames + 20 && s.status === 'Playing.', 10);
 
 
   await hold(page, 'Escape', 150);
@@ -918,7 +940,7 @@ test('short taps on Fire and on the picture each fire, with no jump in the time 
   await page.done();
 });
 
-test('a phone: a long press on the left button moves the player', async () => {
+test('a phone: a long press on ◀ moves the player, a finger slides to ▶, + speeds up, Esc quits', async () => {
   const phone = { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 2 };
   const page = await openPage('/?seed=305419896&mute', phone);
   const start = await waitFor(page, 'the play-field', (s) => s.graphics, 20);
@@ -939,14 +961,46 @@ test('a phone: a long press on the left button moves the player', async () => {
   };
   const touch = (type, point) =>
     cdp.send('Input.dispatchTouchEvent', { type, touchPoints: point ? [point] : [] });
+  // Targets a finger can hit: every control of the bar at least 24 px tall; Esc, which quits
+  // without asking, set apart from Enter and no smaller.
+  const boxes = () =>
+    page.evaluate(() => {
+      const box = (e) => e.getBoundingClientRect().toJSON();
+      return {
+        tools: [...document.querySelectorAll('#tools > *:not([hidden])')].map((e) => [e.id, box(e).height]),
+        enter: box(document.querySelector('[data-key="Enter"]')),
+        esc: box(document.querySelector('[data-key="Escape"]')),
+      };
+    });
+  for (const layout of ['portrait', 'landscape']) {
+    const b = await boxes();
+    for (const [id, height] of b.tools) assert.ok(height >= 24, `${id} is ${height} px tall in ${layout}`);
+    assert.ok(b.esc.height >= b.enter.height, `Esc is as tall as Enter in ${layout}`);
+    assert.ok(b.esc.top - b.enter.bottom >= 10, `Esc is apart from Enter in ${layout}: ${JSON.stringify(b)}`);
+    if (layout === 'portrait') await page.setViewportSize({ width: 844, height: 390 });
+    await page.waitForTimeout(200);
+  }
+  await page.setViewportSize({ width: 390, height: 844 });
+  await page.waitForTimeout(200);
+
   const left = await centre('[data-key="ArrowLeft"]');
+  const right = await centre('[data-key="ArrowRight"]');
   await touch('touchStart', left);
   await page.waitForTimeout(1500);
+  // The finger slides on to ▶ and stays there.
+  await touch('touchMove', right);
+  await page.waitForTimeout(700);
+  await touch('touchEnd');
+  await page.waitForTimeout(300);
+  const plus = await centre('[data-key="NumpadAdd"]');
+  await touch('touchStart', plus);
+  await page.waitForTimeout(50);
   await touch('touchEnd');
   await page.waitForTimeout(300);
   await page.setViewportSize({ width: 844, height: 390 });
   await page.waitForTimeout(200);
   assert.ok(await noScroll(), 'no scroll bar in landscape');
+  await page.screenshot({ path: path.join(out, 'web-phone-landscape.png') });
   const esc = await centre('[data-key="Escape"]');
   await touch('touchStart', esc);
   await page.waitForTimeout(150);
@@ -958,6 +1012,11 @@ test('a phone: a long press on the left button moves the player', async () => {
   assert.ok(held.length > 30, `the left arrow was held for ${held.length} frames`);
   const before = frames[frames.indexOf(held[0]) - 1].state.playerX;
   assert.ok(held[held.length - 1].state.playerX < before, 'the player moved left');
+  const slid = frames.filter((f) => f.right);
+  assert.ok(slid.length > 10, `the right arrow was held after the slide, for ${slid.length} frames`);
+  assert.ok(!slid.some((f) => f.left), 'the left arrow was let go when the finger slid on');
+  assert.ok(frames.indexOf(slid[0]) > frames.indexOf(held.at(-1)), 'the right arrow after the left');
+  assert.ok(frames.some((f) => f.key === 43), 'the + button typed "+"');
   assert.deepEqual(page.errors, []);
   await page.done();
 });
