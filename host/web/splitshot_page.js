@@ -650,6 +650,10 @@
     wantAudio();
   });
   window.addEventListener('keyup', (event) => onKey(event, false));
+  window.addEventListener('keydown', (event) => {
+    if (event.code === 'Tab') document.body.classList.add('tabbing');
+  }, { capture: true });
+  window.addEventListener('pointerdown', () => document.body.classList.remove('tabbing'), { capture: true });
   // The focus leaves the game for a control: no key stays held.
   document.addEventListener('focusin', () => {
     if (!gameHasKeys() && run?.kind === 'game') releaseInput();
