@@ -34,6 +34,13 @@ for (const name of ['runtime_error.jsonl', 'level_cleared.jsonl']) {
   fs.copyFileSync(path.join(replays, name), path.join(files, name));
 }
 fs.writeFileSync(path.join(files, 'not-a-replay.jsonl'), 'this is not a replay file\n');
+// A replay whose first frame says the player stood elsewhere, and a gzip file cut short.
+fs.writeFileSync(
+  path.join(files, 'differs.jsonl'),
+  fs.readFileSync(path.join(replays, 'escape.jsonl'), 'utf8').replace('"playerX":160', '"playerX":161'),
+);
+fs.writeFileSync(path.join(files, 'damaged.jsonl.gz'),
+  zlib.gzipSync(fs.readFileSync(path.join(replays, 'escape.jsonl'))).subarray(0, 200));
 
 // ---- A static server for the site, and for the files the tests hand the page ----
 
@@ -553,6 +560,7 @@ test('the page fits the window at every size, with the sound note and an error m
   assert.match(end.sound, /^Sound is unavailable/);
   const message = await page.locator('#messages').textContent();
   assert.match(message, /^splitshot: not-a-replay\.jsonl: /, 'the message names the file');
+  assert.equal(await page.locator('#download').isVisible(), false, 'no trace of a replay that could not be played');
   const sizes = [[320, 240], [800, 600], [1366, 768], [1920, 1080], [3840, 2160], [240, 180]];
   for (const [width, height] of sizes) {
     await page.setViewportSize({ width, height });
@@ -694,6 +702,16 @@ test('offline: the service worker keeps the site, and the page plays with the se
     await (await (await caches.open('splitshot')).match('splitshot.webmanifest')).text(),
   ]);
   assert.deepEqual(fresh, [changed, changed], 'the changed file is served and kept');
+  // Installable: the manifest's icons are on the site, each PNG of the size it says.
+  assert.equal(await page.evaluate(() => new URL(document.querySelector('link[rel=manifest]').href).pathname),
+    '/splitshot.webmanifest');
+  const manifest = JSON.parse(fs.readFileSync(path.join(site, 'splitshot.webmanifest'), 'utf8'));
+  assert.ok(manifest.icons.some((i) => i.sizes === '192x192') && manifest.icons.some((i) => i.sizes === '512x512'));
+  for (const icon of manifest.icons) {
+    const png = fs.readFileSync(path.join(site, icon.src));
+    const size = `${png.readUInt32BE(16)}x${png.readUInt32BE(20)}`;
+    assert.equal(size, icon.sizes, `${icon.src} is ${size}`);
+  }
   gone.closeAllConnections();
   await new Promise((resolve) => gone.close(resolve));
   await page.reload();
@@ -1044,6 +1062,24 @@ test('Esc ends a play-back', async () => {
   await page.done();
 });
 
+test('what a replay leaves: no old trace beside a damaged file, no console lines under a difference', async () => {
+  const page = await openPage('/?replay=/files/level_cleared.jsonl&mute');
+  await waitFor(page, 'the play-back', (s) => s.graphics && s.frames > 100, 30);
+  await page.keyboard.press('Escape');
+  await waitFor(page, 'the end of the play-back', (s) => s.exitCode !== null, 5);
+  assert.ok(await page.locator('#download').isVisible(), 'the trace is offered');
+  await page.setInputFiles('#file', path.join(files, 'damaged.jsonl.gz'));
+  await page.waitForFunction(() => /gzip data is damaged/.test(document.getElementById('status').textContent));
+  assert.equal(await page.locator('#download').isVisible(), false, 'the last trace is gone with its run');
+  await page.setInputFiles('#file', path.join(files, 'differs.jsonl'));
+  const differs = await waitFor(page, 'the differing play-back', (s) => s.exitCode === 3, 30);
+  assert.equal(differs.status, 'The play-back differs from the replay (exit code 3).');
+  assert.match(await page.locator('#messages').textContent(), /differs\.jsonl/);
+  assert.equal(await page.locator('#console').isVisible(), false, "the program's screen lines are not shown as its error");
+  assert.deepEqual(page.errors, []);
+  await page.done();
+});
+
 test('a replay given by address, gzip-compressed, plays back as it does headless', async () => {
   assert.ok(recording, 'the game before recorded a replay');
   const expected = headlessTrace(path.join(out, 'record.jsonl'), path.join(out, 'record.headless.jsonl'));
@@ -1109,6 +1145,15 @@ test('what the page says when it cannot run', async () => {
       what: 'no splitshot.wasm',
       route: '**/splitshot.wasm',
       status: "The game's file splitshot.wasm is missing from this site (404).",
+    },
+    {
+      what: 'a replay on another site that does not share it',
+      address: `/?replay=http://${insecureHost}:${server.address().port}/files/level_cleared.jsonl`,
+      status:
+        `The replay http://${insecureHost}:${server.address().port}/files/level_cleared.jsonl could not be loaded: ` +
+        `its site (${insecureHost}:${server.address().port}) does not let other sites read it ` +
+        '(it sends no Access-Control-Allow-Origin), or cannot be reached.',
+      again: true,
     },
     {
       what: 'no replay at the address',
