@@ -671,6 +671,43 @@ test("an hour's recording streams out with the page's memory bounded", async () 
   await page.done();
 });
 
+test("the start screen: the download's progress, then one key starts the game and its sound", async () => {
+  // The program's file comes in two halves, a second apart.
+  let halfSent = null;
+  const slow = http.createServer((request, response) => {
+    if (request.url !== '/splitshot.wasm') return serveSite(request, response);
+    const data = fs.readFileSync(path.join(site, 'splitshot.wasm'));
+    response.writeHead(200, { 'content-type': 'application/wasm', 'content-length': data.length });
+    response.write(data.subarray(0, data.length >> 1));
+    halfSent = Date.now();
+    setTimeout(() => response.end(data.subarray(data.length >> 1)), 1500);
+  });
+  await new Promise((resolve) => slow.listen(0, '127.0.0.1', resolve));
+  const page = await openPage('/?seed=305419896', { at: `http://127.0.0.1:${slow.address().port}`, start: false });
+  await page.waitForFunction(() => /Loading the game: 50 % of \d+ KB/.test(document.getElementById('progress').textContent),
+    null, { timeout: 10_000 });
+  assert.ok(halfSent !== null && Date.now() - halfSent < 1500, 'the progress is shown while the file comes');
+  assert.equal(await page.locator('#start-button').isDisabled(), true, 'no start before the program is there');
+  await page.waitForSelector('#start-button:not([disabled])', { timeout: 20_000 });
+  assert.equal((await state(page)).sound, '', 'the start screen does not ask for a click for the sound');
+  assert.equal((await state(page)).frames, 0, 'the game waits for the player');
+  await page.keyboard.press('Enter');
+  const playing = await waitFor(page, 'the game', (s) => s.status === 'Playing.' && s.frames > 10, 10);
+  const field = await waitFor(page, 'the play-field', (s) => s.graphics, 20);
+  await waitFor(page, 'its first frames', (s) => s.frames > field.frames + 50, 20);
+  assert.equal(await page.locator('#start').isVisible(), false);
+  assert.equal(await page.evaluate(() => splitshotPage.sound()), 'running', 'the key started the sound too');
+  // The key that started the game was not the game's.
+  await hold(page, 'Escape', 100);
+  await waitFor(page, 'the end of the game', (s) => s.exitCode !== null, 10);
+  const frames = frameLines(await recordingOf(page));
+  assert.ok(!frames.some((f) => f.key === 13), 'Enter did not reach the game');
+  assert.ok(playing.frames > 0);
+  assert.deepEqual(page.errors, []);
+  await page.done();
+  slow.close();
+});
+
 test('offline: the service worker keeps the site, and the page plays with the server gone', async () => {
   // The site as it changes: its manifest replaced once the page has kept it.
   let changed = null;
@@ -790,10 +827,26 @@ test('keyboard only: Tab leaves the game for every control and back, Enter plays
   await hold(page, 'ArrowRight', 400);
   await page.keyboard.press('Enter');  // the mute button, pressed by the keyboard (muted by the address)
   assert.equal(await page.evaluate(() => document.getElementById('mute').getAttribute('aria-pressed')), 'false');
+  // The recording comes in pieces of some frames each: the frames of the hold, once written.
+  for (let tries = 0; (await recordedLines(page)) < before + 40; ++tries) {
+    assert.ok(tries < 200, 'the game went on meanwhile');
+    await page.waitForTimeout(50);
+  }
   const onControl = frameLines((await recordedSince(page, before)).join('\n'));
-  assert.ok(onControl.length > 10 && !onControl.some((f) => f.right || f.key), 'no key reached the game');
+  assert.deepEqual(onControl.filter((f) => f.right || f.key).map((f) => [f.frame, f.right, f.key]), [],
+    'no key reached the game');
   // Back to the game with Tab, and Esc ends it; Enter then starts another.
   while ((await focused()) !== 'screen') await page.keyboard.press('Tab');
+  // M is the page's own key: it mutes, and the game does not see it.
+  const muted = await page.locator('#mute').getAttribute('aria-pressed');
+  const fromM = await recordedLines(page);
+  await page.keyboard.press('KeyM');
+  assert.notEqual(await page.locator('#mute').getAttribute('aria-pressed'), muted, 'M mutes or unmutes');
+  for (let tries = 0; (await recordedLines(page)) < fromM + 40; ++tries) {
+    assert.ok(tries < 200, 'the game goes on');
+    await page.waitForTimeout(50);
+  }
+  assert.ok(!frameLines((await recordedSince(page, fromM)).join('\n')).some((f) => f.key), "M is the page's");
   await hold(page, 'Escape', 100);
   await waitFor(page, 'the end of the game', (s) => s.exitCode === 0, 10);
   assert.match((await state(page)).hint, /Enter or Space plays another game/);
