@@ -662,9 +662,12 @@ test("an hour's recording streams out with the page's memory bounded", async () 
     `the program's memory ${mb(first.program)} MiB at first, ${mb(result.samples.at(-1).program)} MiB at the end`);
   console.log(`# the heap (MiB) as it went: ${result.samples.map((m) => mb(m.js)).join(" ")}`);
   assert.ok(result.bytes > 400 * 1e6, 'an hour of recording went through');
-  // Kept in the page, the hour would be 400 MiB; what the heap holds at once is the pieces on
-  // their way (a MiB each here) and the collector's slack.
-  assert.ok(most - first.js < 64 << 20, "the page's heap stays within 64 MiB of where it began");
+  // Kept in the page, the hour would be 400 MiB. The heap takes some tens of MiB once the
+  // stream runs (its pieces on their way, the collector's slack), then no more however long
+  // the recording: from the first quarter of the hour to its end it grows by less than 32 MiB
+  // (the 300 MiB between would be ten times that).
+  assert.ok(most - first.js < 96 << 20, "the page's heap stays within 96 MiB of where it began");
+  assert.ok(result.samples.at(-1).js - rest[0].js < 32 << 20, "the page's heap does not grow with the recording");
   assert.equal(result.samples.at(-1).program, first.program, "the program's memory does not grow");
   assert.ok(file.gzipped && file.size > 1e6, 'the download holds it, gzipped');
   assert.deepEqual(page.errors, []);
@@ -1107,7 +1110,8 @@ test('Esc ends a play-back', async () => {
 
   // The file picker beside the drop zone plays a file back too.
   await page.setInputFiles('#file', path.join(replays, 'escape.jsonl'));
-  const picked = await waitFor(page, 'the picked file', (s) => s.exitCode !== null, 30);
+  // (The page still shows the stopped play-back until the file has been read.)
+  const picked = await waitFor(page, 'the picked file', (s) => s.exitCode !== null && !/stopped/.test(s.status), 30);
   assert.equal(picked.status, 'The play-back has ended (exit code 0).');
   const pickedTrace = await page.evaluate(() => splitshotPage.readFile('/trace.jsonl'));
   assert.equal(frameLines(pickedTrace).length, frameLines(fs.readFileSync(path.join(replays, 'escape.jsonl'), 'utf8')).length);
