@@ -52,8 +52,9 @@ test-sanitize: deps test-deps
 # by native tools, so a native build makes them first.
 web: deps web-deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR)
-	cmake --build $(BUILD) -j $(JOBS) --target splitshot_data
-	emcmake cmake -S host/web -B $(WEB_BUILD) -DSPLITSHOT_DATA_DIR=$(abspath $(BUILD))/data $(WERROR)
+	cmake --build $(BUILD) -j $(JOBS) --target splitshot_data splitshot_desktop_files
+	emcmake cmake -S host/web -B $(WEB_BUILD) -DSPLITSHOT_DATA_DIR=$(abspath $(BUILD))/data \
+	  -DSPLITSHOT_PACKAGING_DIR=$(abspath $(BUILD))/packaging $(WERROR)
 	cmake --build $(WEB_BUILD) -j $(JOBS)
 
 # The page in headless Chromium; skipped, with a message, where emscripten or Chromium cannot be

@@ -171,6 +171,7 @@ int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* p
   watch.frameLimit = options.frames;
   watch.stopSignal = backend.stopSignal;
   watch.onEnding = backend.onEnding;
+  watch.onFrameEnd = backend.onFrameEnd;
   RunMonitor monitor(watch);
 
   int exitCode = 0;

@@ -159,6 +159,7 @@ void RunMonitor::sound(const char* name) {
 
 void RunMonitor::frameEnd() {
   if (open_) closeFrame(true, true);
+  if (config_.onFrameEnd) config_.onFrameEnd();
 }
 
 void RunMonitor::ending(prog::Ending how) {
