@@ -124,8 +124,16 @@ int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* p
       return 2;
     }
   }
-  if ((writer && !writer->place()) || (wav && !wav->place())) {
-    Say(writer && writer->failed() ? writer->error() : wav->error());
+  // The outputs take their names together, all or none: a recording once its header is in it
+  // (the run's first frame), so that no kill leaves an empty one; the sound file now, or with
+  // the recording.
+  if (writer && wav) {
+    writer->placeWith([&writer, &wav] {
+      OutputFile* const both[] = {&writer->file(), &wav->file()};
+      return Place(both);
+    });
+  } else if (wav && !wav->place()) {
+    Say(wav->error());
     return 2;
   }
 
@@ -180,7 +188,10 @@ int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* p
     if (programEnd) *programEnd = end;
     exitCode = monitor.finish(end);
     screens.programEnded(machine.vga());
-    if (wav && !wav->finish(machine.now(), &error)) failures.add(error);
+    // A sound file that could not take its name with the recording says nothing more.
+    if (wav && !wav->finish(machine.now(), &error) && !(writer && writer->failed())) {
+      failures.add(error);
+    }
   }
   if (writer && !writer->finish() && exitCode != 3) exitCode = 2;
 

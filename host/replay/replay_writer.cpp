@@ -36,7 +36,8 @@ bool ReplayWriter::open(const std::filesystem::path& file) {
 
 void ReplayWriter::header(const ReplayHeader& header) {
   AppendHeaderLine(buffer_, header);
-  lineDone();
+  // The header reaches the file at once, and then the file its name.
+  if (flush(Z_SYNC_FLUSH)) static_cast<void>(place_ ? place_() : file_.place());
 }
 
 void ReplayWriter::frame(const FrameLine& frame) {
@@ -89,7 +90,8 @@ bool ReplayWriter::flush(int zlibFlush) {
 bool ReplayWriter::finish() {
   if (!file_.isOpen()) return !failed();
   flush(Z_FINISH);
-  return file_.close() && file_.place();
+  if (!file_.placed() && !failed()) file_.place();
+  return file_.placed() && file_.close() && !failed();
 }
 
 }  // namespace host
