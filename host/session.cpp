@@ -87,6 +87,9 @@ int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* p
   std::unique_ptr<ReplayReader> replay;
   if (options.replay) {
     replay = std::make_unique<ReplayReader>(*options.replay);
+    if (replay->interrupted() && backend.stopSignal && *backend.stopSignal) {
+      return 128 + *backend.stopSignal;
+    }
     if (replay->failed()) {
       Say(ReplayMessage(*options.replay, replay->error()));
       return 2;
@@ -196,7 +199,13 @@ int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* p
   if (writer && !writer->finish() && exitCode != 3) exitCode = 2;
 
   if (replay && !replay->warning().empty()) Say(ReplayMessage(*options.replay, replay->warning()));
-  if (replay && replay->failed()) Say(ReplayMessage(*options.replay, replay->error()));
+  const bool stopped = backend.stopSignal && *backend.stopSignal;
+  if (replay && replay->interrupted() && stopped) {
+    // A signal ended the wait for the replay's next line: a stop, not a bad replay.
+    if (exitCode == 2) exitCode = 128 + *backend.stopSignal;
+  } else if (replay && replay->failed()) {
+    Say(ReplayMessage(*options.replay, replay->error()));
+  }
   if (!monitor.difference().empty()) {
     Say(options.replay->string() + ": " + monitor.difference());
   }

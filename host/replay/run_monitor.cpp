@@ -86,7 +86,10 @@ void RunMonitor::frameBegin() {
                       std::to_string(config_.replay->lastFrame()) + ", but the run goes on";
         stop(StopReason::Difference, 3);
       }
-      stop(StopReason::ReplayEnd, end && end->exit ? *end->exit : 0);
+      // A recording stopped from outside plays back to its last frame and exits 0: its exit
+      // code tells how that run was stopped, not how this one ends.
+      stop(StopReason::ReplayEnd,
+           end && end->exit && end->kind != EndKind::Stopped ? *end->exit : 0);
     }
   }
   frame_ = next;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "host/stop_signals.h"
+
 namespace host {
 
 bool HoldsEndScreen(const pc::ProgramEnd& end) {
@@ -18,7 +20,9 @@ void HoldEndScreen(Video& video, const WindowSeam& seam, ShownScreen& screen, in
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
   SDL_Event event;
-  while (SDL_WaitEvent(&event)) {
+  // A signal that stops the program ends the wait too: it is looked at every 100 ms.
+  while (!*StopSignals::caught()) {
+    if (!SDL_WaitEventTimeout(&event, 100)) continue;
     switch (event.type) {
       case SDL_QUIT:
       case SDL_MOUSEBUTTONDOWN:
