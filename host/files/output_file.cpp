@@ -26,6 +26,7 @@ struct Target {
   bool regular = false;
   bool folder = false;
   bool writable = true;
+  bool replaceable = true;  // by a rename: a sticky folder lets only the file's owner do it
   unsigned long links = 0;
   unsigned long device = 0, inode = 0;
   unsigned mode = 0;
@@ -96,6 +97,9 @@ bool OutputFile::open(const fs::path& target) {
     return true;
   }
   if (t.exists && !t.writable) return failErrno("cannot write", EACCES);
+  // Another user's file in a folder such as /tmp: the shell would write it in place, but a new
+  // file cannot take its name.
+  if (t.exists && !t.replaceable) return failErrno("cannot write", EPERM);
   if (t.exists && t.links > 1) {
     return fail("cannot write " + target.string() + ": it has " + std::to_string(t.links) +
                 " names (hard links), and a new file under this one would part them: remove "
@@ -194,10 +198,8 @@ bool Place(std::span<OutputFile* const> files) {
         s->file->placed_ = false;
       }
       if (!s->backup.empty()) Unlink(s->backup);
-      // The others were not written in vain by any fault of theirs, but they are not written.
-      s->file->fail("cannot write " + s->file->target_.string() + ": not written, since " +
-                    (culprit ? culprit->target_.string() : std::string("another output")) +
-                    " could not be");
+      // The others are not written either, for the same reason.
+      s->file->fail(culprit ? culprit->error_ : "cannot write " + s->file->target_.string());
       s->file->remove();
     }
     return false;
@@ -240,6 +242,11 @@ Target LookAt(const fs::path& file) {
   t.inode = info.st_ino;
   t.mode = info.st_mode & 07777;
   t.writable = ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0;
+  struct stat folder {};
+  const uid_t user = ::geteuid();
+  t.replaceable = ::stat(file.parent_path().c_str(), &folder) != 0 ||
+                  (folder.st_mode & S_ISVTX) == 0 || user == 0 || info.st_uid == user ||
+                  folder.st_uid == user;
   return t;
 }
 
