@@ -34,8 +34,7 @@ StopSignals::StopSignals() {
   for (std::size_t i = 0; i < kSignals.size(); ++i) {
     // A signal ignored when the program started (nohup, a shell's trap '' HUP) stays ignored.
     installed[i] = sigaction(kSignals[i], nullptr, &before[i]) == 0 &&
-                   before[i].sa_handler != SIG_IGN &&
-                   sigaction(kSignals[i], &action, nullptr) == 0;
+                   before[i].sa_handler != SIG_IGN && sigaction(kSignals[i], &action, nullptr) == 0;
   }
   // A file grown past ulimit -f is then a failed write with its message, not a kill.
   signal(SIGXFSZ, SIG_IGN);

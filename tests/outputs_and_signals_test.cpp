@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -59,8 +60,8 @@ Ended RunIn(const fs::path& dir, const std::string& args, Launch l = {}) {
 // A recording of `frames` frames, as the program makes it.
 std::string Recording(const fs::path& dir, int frames) {
   const fs::path file = dir / ".made.jsonl";
-  const Ended e = RunIn(dir, "--headless --seed 9 --frames " + std::to_string(frames) + " --record " +
-                               file.string());
+  const Ended e = RunIn(
+      dir, "--headless --seed 9 --frames " + std::to_string(frames) + " --record " + file.string());
   EXPECT_EQ(e.exitCode, 0) << e.err;
   std::string text = ReadFile(file);
   fs::remove(file);
@@ -128,7 +129,8 @@ std::string PlayableAndAlone(const fs::path& file) {
 Ended SignalInRead(pid_t child, const fs::path& dir, int signal) {
   EXPECT_TRUE(WaitUntil([&] { return WaitsInRead(child); }));
   ::kill(child, signal);
-  return WaitFor(child, dir);
+  // A run that does not stop is ended here, so that the row fails rather than waits for ever.
+  return WaitFor(child, dir, 20s);
 }
 
 TEST_F(OutputsAndSignalsTest, EachWayGivesWhatTheRuleSays) {
@@ -170,8 +172,8 @@ TEST_F(OutputsAndSignalsTest, EachWayGivesWhatTheRuleSays) {
        [&](const fs::path& d) {
          fs::permissions(d, fs::perms::all);
          WriteFile(d / "r.jsonl", thirty);
-         fs::permissions(d / "r.jsonl", fs::perms::owner_read | fs::perms::group_read |
-                                            fs::perms::others_read);
+         fs::permissions(d / "r.jsonl",
+                         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
          Launch l;
          l.asNobody = root;
          return RunIn(d, "--headless --frames 5 --record r.jsonl", l);
@@ -213,7 +215,7 @@ TEST_F(OutputsAndSignalsTest, EachWayGivesWhatTheRuleSays) {
          const pid_t child = test_files::Start(kProgram, l);
          EXPECT_TRUE(WaitUntil([&] { return test_files::WaitsInOpen(child); }));
          ::kill(child, SIGINT);
-         return WaitFor(child, d);
+         return WaitFor(child, d, 20s);
        },
        130, "", [](const fs::path&) { return ""; }},
       {"5. a WAV file that failed deleted the file that had its name",
@@ -384,6 +386,14 @@ TEST_F(OutputsAndSignalsTest, EachWayGivesWhatTheRuleSays) {
          return RunIn(d, "--headless --replay r.jsonl");
        },
        0, "", nullptr},
+      {"14. an end line of a kind the format does not have (\"exit\") was accepted",
+       [&](const fs::path& d) {
+         std::string text = thirty;
+         text.replace(text.rfind("{\"end\""), std::string::npos, "{\"end\":\"exit\",\"exit\":0}\n");
+         WriteFile(d / "r.jsonl", text);
+         return RunIn(d, "--headless --replay r.jsonl");
+       },
+       2, "line 32: unknown end \"exit\"", nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.fault);
@@ -401,6 +411,115 @@ TEST_F(OutputsAndSignalsTest, EachWayGivesWhatTheRuleSays) {
       EXPECT_EQ(row.files(d), "");
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// What a killed run may leave under a name: the file that was there, or a whole file of its own
+// (a replay that reads, a WAV file whose header tells no more sound than it holds).
+std::string OldOrWhole(const fs::path& file, const std::string& old) {
+  const std::string now = ReadFile(file);
+  if (now == old) return "";
+  if (now.empty()) return file.filename().string() + " is empty";
+  if (file.extension() == ".wav") {
+    std::uint32_t data = 0;
+    for (int i = 3; i >= 0 && now.size() >= 44; --i) {
+      data = data << 8 | static_cast<unsigned char>(now[40 + i]);
+    }
+    return Expect(now.starts_with("RIFF") && now.size() >= 44 + std::size_t{data},
+                  "s.wav is not a whole WAV file");
+  }
+  const std::string why = ReadsAsReplay(file);
+  return why.empty() ? "" : file.filename().string() + " does not play: " + why;
+}
+
+// SIGKILL at random moments from the first instruction to the last, four runs at a time, each
+// writing a plain or a gzip recording and a WAV file over older ones: the names always hold the
+// old files or whole new ones. A run killed while it places its files may leave a hidden file of
+// its own beside them, which the next run there removes.
+TEST_F(OutputsAndSignalsTest, AKillAtAnyMomentLeavesTheOldFileOrAWholeNewOne) {
+  constexpr int kRuns = 4, kRounds = 52;
+  const std::string old = Recording(dir_, 10);
+  const std::string oldWav = "RIFF, an older sound";
+  auto args = [](int run) {
+    return "--headless --seed " + std::to_string(run + 1) + " --frames 300 --wav s.wav --record " +
+           (run % 2 ? "r.jsonl.gz" : "r.jsonl");
+  };
+  std::vector<fs::path> folders;
+  for (int run = 0; run < kRuns; ++run) {
+    folders.push_back(dir_ / std::to_string(run));
+    fs::create_directories(folders.back());
+  }
+  // How long a whole run takes here: the moments are spread over all of it and a little after.
+  const auto begun = std::chrono::steady_clock::now();
+  ASSERT_EQ(RunIn(folders[0], args(0)).exitCode, 0);
+  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
+      (std::chrono::steady_clock::now() - begun) * 1.2);
+  std::mt19937 random(24);
+  std::uniform_int_distribution<std::int64_t> moment(0, whole.count());
+  int killed = 0, replaced = 0, leftovers = 0;
+  // A hidden file may only be one of a killed run's own.
+  auto strays = [](const fs::path& d, const std::vector<pid_t>& ran) {
+    std::vector<std::string> strays;
+    for (const std::string& name : HiddenFiles(d)) {
+      const bool killedRuns = std::any_of(ran.begin(), ran.end(), [&](pid_t pid) {
+        return name.starts_with(".splitshot-" + std::to_string(pid) + "-");
+      });
+      if (!killedRuns) strays.push_back(name);
+    }
+    return strays;
+  };
+  std::vector<std::vector<pid_t>> ran(kRuns);
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::pair<std::int64_t, int>> at;  // moment, run
+    std::vector<pid_t> children;
+    for (int run = 0; run < kRuns; ++run) {
+      const fs::path& d = folders[run];
+      WriteFile(d / (run % 2 ? "r.jsonl.gz" : "r.jsonl"), run % 2 ? Gzipped(old) : old);
+      WriteFile(d / "s.wav", oldWav);
+      at.push_back({moment(random), run});
+    }
+    std::sort(at.begin(), at.end());
+    const auto start = std::chrono::steady_clock::now();
+    children.resize(kRuns);
+    for (int run = 0; run < kRuns; ++run) {
+      Launch l;
+      l.args = Words(args(run));
+      l.folder = folders[run];
+      children[run] = test_files::Start(kProgram, l);
+      ran[run].push_back(children[run]);
+    }
+    for (const auto& [us, run] : at) {
+      std::this_thread::sleep_until(start + std::chrono::microseconds(us));
+      ::kill(children[run], SIGKILL);
+    }
+    for (int run = 0; run < kRuns; ++run) {
+      const fs::path& d = folders[run];
+      const Ended e = WaitFor(children[run], d);
+      killed += e.signal == SIGKILL;
+      SCOPED_TRACE("round " + std::to_string(round) + ", " + args(run));
+      const fs::path recording = d / (run % 2 ? "r.jsonl.gz" : "r.jsonl");
+      const std::string before = run % 2 ? Gzipped(old) : old;
+      replaced += ReadFile(recording) != before;
+      EXPECT_EQ(OldOrWhole(recording, before), "");
+      EXPECT_EQ(OldOrWhole(d / "s.wav", oldWav), "");
+      EXPECT_EQ(strays(d, ran[run]), std::vector<std::string>{});
+      leftovers += static_cast<int>(HiddenFiles(d).size());
+    }
+  }
+  // A run that is not killed leaves nothing beside its files, and takes away what others left.
+  for (int run = 0; run < kRuns; ++run) {
+    ASSERT_EQ(RunIn(folders[run], args(run)).exitCode, 0);
+    EXPECT_EQ(HiddenFiles(folders[run]), std::vector<std::string>{});
+  }
+  RecordProperty("hidden_files_seen_after_kills", leftovers);
+  // The moments fell through the whole run: some before the new recording took its name, some
+  // after.
+  EXPECT_GE(killed, 200 * 3 / 4);
+  EXPECT_GT(replaced, 0);
+  EXPECT_LT(replaced, killed);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "host/files/output_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +41,8 @@ int DuplicateDescriptor(int fd);
 int CreateNewFile(const fs::path& folder, unsigned mode, fs::path& named);
 bool NameNewFile(int fd, const fs::path& folder, fs::path& named);
 bool LinkBackup(const fs::path& file, fs::path& backup);
+bool LinkAs(int fd, const fs::path& name);
+void RemoveLeftovers(const fs::path& folder);
 bool StillHolds(const fs::path& name, int fd);
 int WriteSome(int fd, const char* data, std::size_t size);
 int WriteSomeAt(int fd, const char* data, std::size_t size, std::uint64_t offset);
@@ -81,6 +84,8 @@ bool OutputFile::open(const fs::path& target) {
   // Absolute first: a name not taken yet is then spelt one way however it was given.
   resolved_ = fs::weakly_canonical(fs::absolute(target, ec), ec);
   if (ec) resolved_ = fs::absolute(target, ec).lexically_normal();
+  // A second name that a killed run left would make the file look hard-linked.
+  RemoveLeftovers(resolved_.parent_path());
   const Target t = LookAt(resolved_);
   if (t.folder) return fail("cannot write " + target.string() + ": it is a folder");
   if (t.exists && !t.regular) {
@@ -204,19 +209,29 @@ bool Place(std::span<OutputFile* const> files) {
     }
     return false;
   };
+  // One file alone needs nothing to be put back; a new file where the name is free takes it in
+  // one step, leaving nothing beside it whenever the run is killed.
+  const bool alone = steps.size() == 1;
   for (Step& s : steps) {
     OutputFile& f = *s.file;
     if (f.failed()) return giveUp(&f, 0);
+    if (f.unnamed_ && !f.replaced_ && f.fd_ >= 0 && LinkAs(f.fd_, f.resolved_)) {
+      f.unnamed_ = false;
+      s.moved = true;
+      f.placed_ = true;
+      continue;
+    }
     if (f.unnamed_ && (f.fd_ < 0 || !NameNewFile(f.fd_, f.resolved_.parent_path(), f.temporary_))) {
       return giveUp(&f, f.fd_ < 0 ? EBADF : errno);
     }
     f.unnamed_ = false;
-    if (f.replaced_ && !LinkBackup(f.resolved_, s.backup)) {
+    if (f.replaced_ && !alone && !LinkBackup(f.resolved_, s.backup)) {
       // The file the name holds cannot be kept aside: it could not be put back either.
       return giveUp(&f, errno);
     }
   }
   for (Step& s : steps) {
+    if (s.moved) continue;
     if (!Rename(s.file->temporary_, s.file->resolved_)) return giveUp(s.file, errno);
     s.moved = true;
     s.file->temporary_.clear();
@@ -261,7 +276,8 @@ std::optional<int> OwnDescriptor(const fs::path& target) {
     if (s == "/dev/stdin") return 0;
     if (s == "/dev/stdout") return 1;
     if (s == "/dev/stderr") return 2;
-    for (const std::string& prefix : {std::string("/dev/fd/"), std::string("/proc/self/fd/"), self}) {
+    for (const std::string& prefix :
+         {std::string("/dev/fd/"), std::string("/proc/self/fd/"), self}) {
       if (!s.starts_with(prefix)) continue;
       int fd = -1;
       const char* first = s.data() + prefix.size();
@@ -289,7 +305,7 @@ bool MakeHiddenName(const fs::path& folder, fs::path& named, Make make) {
   static std::minstd_rand random(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
   constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = ".splitshot-";
+    std::string name = ".splitshot-" + std::to_string(::getpid()) + "-";
     for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
     named = folder / name;
     if (make(named)) return true;
@@ -342,8 +358,32 @@ bool LinkBackup(const fs::path& file, fs::path& backup) {
                         [&](const fs::path& p) { return ::link(file.c_str(), p.c_str()) == 0; });
 }
 
+bool LinkAs(int fd, const fs::path& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// A hidden file ".splitshot-PID-XXXXXX" whose process is gone was left by a run killed while it
+// placed its outputs: a second name of a file that has its own, or a new file that never took
+// its name. Either way nothing needs it.
+void RemoveLeftovers(const fs::path& folder) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(".splitshot-")) continue;
+    int pid = 0;
+    const char* first = name.data() + 11;
+    const auto [end, why] = std::from_chars(first, name.data() + name.size(), pid);
+    if (why != std::errc() || end == first || *end != '-' || pid <= 0 || pid == ::getpid()) {
+      continue;
+    }
+    if (::kill(pid, 0) != 0 && errno == ESRCH) ::unlink(entry.path().c_str());
+  }
+}
+
 bool StillHolds(const fs::path& name, int fd) {
-  struct stat named {}, open {};
+  struct stat named {
+  }, open{};
   return ::stat(name.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 &&
          named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }

@@ -68,8 +68,8 @@ class OutputFile {
   friend bool Place(std::span<OutputFile* const> files);
   bool failErrno(std::string_view doing, int code);
 
-  std::filesystem::path target_;    // as the user named it, for messages
-  std::filesystem::path resolved_;  // the file a rename replaces: symbolic links followed
+  std::filesystem::path target_;     // as the user named it, for messages
+  std::filesystem::path resolved_;   // the file a rename replaces: symbolic links followed
   std::filesystem::path temporary_;  // the hidden name of a new file, once it has one
   int fd_ = -1;
   bool unnamed_ = false;   // a new file without a name yet
@@ -83,8 +83,8 @@ class OutputFile {
 // Gives every file of `files` its name, all or none: when one cannot take its name, those that
 // took theirs before it are put back (the files they replaced return, exactly as they were), all
 // are deleted and failed, and the first failure is the one that could not be placed. A kill
-// while it runs may leave a hidden ".splitshot-XXXXXX" file beside a name, never a name
-// without a whole file.
+// while it runs may leave a hidden ".splitshot-PID-XXXXXX" file beside a name (never a name
+// without a whole file); the next run that places a file in that folder removes it.
 bool Place(std::span<OutputFile* const> files);
 
 }  // namespace host

@@ -262,10 +262,10 @@ int RunMonitor::finish(const pc::ProgramEnd& end) {
     return 3;
   }
   if (const auto& recorded = config_.replay->end()) {
-    const bool same = recorded->kind == produced.kind &&
-                      (!recorded->error || recorded->error == produced.error) &&
-                      (recorded->kind == EndKind::Stopped || !recorded->exit ||
-                       recorded->exit == produced.exit);
+    const bool same =
+        recorded->kind == produced.kind &&
+        (!recorded->error || recorded->error == produced.error) &&
+        (recorded->kind == EndKind::Stopped || !recorded->exit || recorded->exit == produced.exit);
     if (!same) {
       difference_ = "end: recorded " + EndText(*recorded) + ", produced " + EndText(produced);
       return 3;

@@ -170,7 +170,7 @@ class MachineThread {
   int exitCode_ = 0;
   pc::ProgramEnd end_;
   std::mutex audioMutex_;
-  Audio* audio_ = nullptr;              // guarded by audioMutex_
+  Audio* audio_ = nullptr;               // guarded by audioMutex_
   const pc::Timeline* clock_ = nullptr;  // guarded by audioMutex_; the running machine's
   std::thread thread_;
 };

@@ -23,14 +23,14 @@
 namespace test_files {
 
 struct Launch {
-  std::vector<std::string> args;  // after the program's name
-  std::filesystem::path folder;   // its current folder; its standard error goes to folder/err
-  int in = -1;                    // standard input; -1: /dev/null
-  int out = -1;                   // standard output; -1: /dev/null
-  std::vector<int> ignored;       // signals ignored when it starts (as nohup does)
-  std::optional<rlim_t> fileSize;  // ulimit -f, in bytes
+  std::vector<std::string> args;    // after the program's name
+  std::filesystem::path folder;     // its current folder; its standard error goes to folder/err
+  int in = -1;                      // standard input; -1: /dev/null
+  int out = -1;                     // standard output; -1: /dev/null
+  std::vector<int> ignored;         // signals ignored when it starts (as nohup does)
+  std::optional<rlim_t> fileSize;   // ulimit -f, in bytes
   std::optional<rlim_t> processes;  // ulimit -u
-  bool asNobody = false;           // user and group 65534 (root can write any file)
+  bool asNobody = false;            // user and group 65534 (root can write any file)
 };
 
 // Starts the program; the child's pid.
@@ -81,9 +81,16 @@ struct Ended {
   std::string err;
 };
 
-inline Ended WaitFor(pid_t child, const std::filesystem::path& folder) {
+// Waits for the child's end; one that has not ended within `limit` is killed (SIGKILL).
+inline Ended WaitFor(pid_t child, const std::filesystem::path& folder,
+                     std::chrono::milliseconds limit = std::chrono::seconds(120)) {
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const pid_t got = ::waitpid(child, &status, WNOHANG);
+    if (got == child || (got < 0 && errno != EINTR)) break;
+    if (std::chrono::steady_clock::now() > end) ::kill(child, SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   Ended e;
   if (WIFEXITED(status)) e.exitCode = WEXITSTATUS(status);
