@@ -37,7 +37,7 @@ StopSignals::StopSignals() {
                    before[i].sa_handler != SIG_IGN && sigaction(kSignals[i], &action, nullptr) == 0;
   }
   // A file grown past ulimit -f is then a failed write with its message, not a kill.
-  signal(SIGXFSZ, SIG_IGN);
+  static_cast<void>(signal(SIGXFSZ, SIG_IGN));
 }
 
 StopSignals::~StopSignals() {

@@ -353,9 +353,9 @@ std::vector<Case> AllCases() {
                              kHeader + "{\"end\":\"exit\",\"exit\":0}\n"));
   cases.push_back(ReplayCase("a stopped end that exited 139 (played back: exits 0)",
                              kHeader + "{\"frame\":1}\n{\"end\":\"stopped\",\"exit\":139}\n"));
-  cases.push_back(ReplayCase("an unknown field of 66 nested arrays",
-                             kHeader + "{\"frame\":1,\"x\":" + std::string(66, '[') +
-                                 std::string(66, ']') + "}\n"));
+  cases.push_back(ReplayCase(
+      "an unknown field of 66 nested arrays",
+      kHeader + "{\"frame\":1,\"x\":" + std::string(66, '[') + std::string(66, ']') + "}\n"));
   cases.push_back(ReplayCase("a sound named with terminal controls",
                              kHeader + "{\"frame\":1,\"sounds\":[\"\\u001b[2J\\u001bc\"]}\n"));
   cases.push_back(

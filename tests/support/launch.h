@@ -73,6 +73,7 @@ inline pid_t Start(const std::string& program, const Launch& l) {
   }
   ::execv(argv[0], argv.data());
   ::_exit(127);
+  return -1;  // not reached
 }
 
 struct Ended {
