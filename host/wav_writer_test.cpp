@@ -119,9 +119,10 @@ TEST_F(WavTest, AFailingFileNeverDeletesAnotherRunsFile) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{20'000, 20'000};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
+    if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+      ::_exit(12);
+    }
     WavWriter writer;
     if (!writer.open(file_, 8000) || !writer.place()) ::_exit(10);
     std::filesystem::rename(other, file_);
