@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "host/data_dir.h"
@@ -58,10 +60,7 @@ constexpr const char* kNoWindow =
     "it in RetroArch with the splitshot_libretro core, or in the web page\n";
 #endif
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  OpenClosedStandardStreams();
+int Run(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   std::string error;
   const auto options = host::ParseOptions(args, error);
@@ -83,4 +82,19 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "splitshot: %s", kNoWindow);
   return 2;
 #endif
+}
+
+}  // namespace
+
+// Out of memory or of threads anywhere is a message and exit code 2, never an abort.
+int main(int argc, char** argv) {
+  OpenClosedStandardStreams();
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "splitshot: out of memory\n");
+  } catch (const std::system_error& e) {
+    std::fprintf(stderr, "splitshot: %s\n", e.what());
+  }
+  return 2;
 }

@@ -107,7 +107,7 @@ void WavWriter::write(std::span<const std::int16_t> samples) {
 
 bool WavWriter::close(std::string* error) {
   if (!file_.isOpen()) return true;
-  const bool ok = writeBuffered() && writeHeader() && file_.close() && file_.place();
+  const bool ok = writeBuffered() && writeHeader() && file_.place() && file_.close();
   if (!ok) {
     SetError(error, file_.error());
     file_.remove();

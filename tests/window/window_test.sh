@@ -384,3 +384,33 @@ more "$(share held '#AA00AA')" 0.001 || fail "the held screen is not the play-fi
 finish 5
 [ "$code" = 0 ] || fail "exit code $code after the replay"
 echo "PASS: the replay's last screen stayed before the window closed"
+
+# A signal in the program's first moments, while the machine's thread and the window start, stops
+# it with its code, the recording (if it was made yet) ended by it; a signal ignored when the
+# program started (nohup) stays ignored. The shell starts a background job with SIGINT ignored:
+# perl gives it back its default.
+for delay in 0.005 0.02 0.05 0.2; do
+  rm -f "$work/early.jsonl"
+  (cd "$work" && exec perl -e '$SIG{INT} = "DEFAULT"; exec @ARGV' "$splitshot" --mute \
+    --record early.jsonl >"$work/out" 2>"$work/err") &
+  game=$!
+  sleep "$delay"
+  kill -INT "$game"
+  finish 10
+  [ "$code" = 130 ] || fail "exit code $code after SIGINT at $delay s: $(cat "$work/err")"
+  if [ -e "$work/early.jsonl" ]; then
+    tail -1 "$work/early.jsonl" | grep -qx '{"end":"stopped","exit":130}' ||
+      fail "the recording of a run stopped at $delay s ends with $(tail -c 80 "$work/early.jsonl")"
+  fi
+done
+(cd "$work" && exec perl -e '$SIG{HUP} = "IGNORE"; exec @ARGV' "$splitshot" --mute \
+  >"$work/out" 2>"$work/err") &
+game=$!
+sleep 0.5
+kill -HUP "$game"
+sleep 0.5
+kill -0 "$game" 2>/dev/null || fail "a SIGHUP ignored when the program started stopped it"
+kill -TERM "$game"
+finish 10
+[ "$code" = 143 ] || fail "exit code $code after SIGTERM"
+echo "PASS: signals in the first moments stop the window with their codes; an ignored one stays so"
