@@ -39,10 +39,9 @@ TEST(HostSleep, WaitsSleepThroughTheHostAndNeverRunAheadOfTheWallClock) {
   EXPECT_GE(elapsed, milliseconds(59)) << "the machine ran ahead of the wall clock";
   EXPECT_GE(machine.now(), 60'000'000);
   // The machine never waits by itself: all but a moment of the wait is the host's sleep.
-  EXPECT_GE(slept, milliseconds(50)) << "slept by the host: "
-                                     << std::chrono::duration<double, std::milli>(slept).count()
-                                     << " ms of "
-                                     << std::chrono::duration<double, std::milli>(elapsed).count();
+  EXPECT_GE(slept, milliseconds(50))
+      << "slept by the host: " << std::chrono::duration<double, std::milli>(slept).count()
+      << " ms of " << std::chrono::duration<double, std::milli>(elapsed).count();
 }
 
 TEST(HostSleep, InputThatArrivesDuringASleepEndsTheWait) {
