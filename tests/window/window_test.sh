@@ -28,6 +28,11 @@ fail() {
 }
 now() { date +%s%N; }
 
+# No file the program writes grows past 256 MiB (a write past it fails, and the program says so),
+# and every run is seeded and ends after a bounded number of frames.
+ulimit -f $((256 * 1024))
+trap '' XFSZ
+
 # A display of its own.
 start_virtual_display "$work" 1280x1024x24 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export SDL_AUDIODRIVER=dummy  # the sound is made as for a device, and thrown away
@@ -72,9 +77,16 @@ finish() {
   game=""
 }
 title() { xdotool getwindowname "$win"; }
-frames() { grep -c '"frame"' "$work/rec.jsonl" || true; }
+# The frames recorded so far (the recording reaches its file some twenty frames at a time).
+frames() { grep -c '"frame"' "$work/${1:-rec}.jsonl" || true; }
+# Waits up to 10 s for the recording to hold more than $1 frames.
+frames_past() {
+  for _ in $(seq 200); do (($(frames) > $1)) && return 0; sleep 0.05; done
+  fail "the recording stopped at $(frames) frames, short of $1"
+}
 
-start --scale 3 --record "$work/rec.jsonl"
+# 6000 frames last 85 s, far more than this run takes (the game stands still while paused).
+start --scale 3 --seed 11 --frames 6000 --record "$work/rec.jsonl"
 
 shot() { import -window "$win" "$work/$1.png"; }
 # The share of the picture's pixels that have exactly this colour.
@@ -139,32 +151,17 @@ shot_player left
 x2=$(player_x left)
 (( x2 < x1 - 30 )) || fail "Left did not move the player (from $x1 to $x2)"
 
-# The harpoon, grey, rises from the player: grey comes into the column above the player's head.
-player_top() {
-  convert "$work/$1.png" -crop 960x130+0+590 +repage -fill black +opaque '#007DFF' -trim \
-    -format '%Y' info: | awk '{ print $1 + 590 }'
+# Whether a harpoon was fired after frame $1: in the run's own recording, the harpoon comes into
+# play (its state goes from inactive to active) in a frame after it. A ball just above the player
+# may end it within a few frames, before any picture shows it.
+harpoon_fired_after() {
+  frames_past $(($1 + 60))
+  tail -n +$(($1 + 2)) "$work/rec.jsonl" | grep -o '"harpoonActive":[a-z]*' | cut -d: -f2 |
+    awk 'was == "false" && $0 == "true" { fired = 1 } { was = $0 } END { exit !fired }'
 }
-column() {
-  local top
-  top=$(player_top "$1")
-  convert "$work/$1.png" -crop "80x$((top - 30 - 100))+$((x2 - 5))+100" +repage \
-    -fill black +opaque '#AAAAAA' -fill white -opaque '#AAAAAA' -colorspace gray \
-    -format '%[fx:mean]' info:
-}
-# Whether the column above the player, grey in picture $1 taken before a shot, gets greyer in
-# one of ten pictures $2 taken after it.
-harpoon_rises() {
-  local before
-  before=$(awk -v a="$(column "$1")" 'BEGIN { print a + 0.002 }')
-  for _ in $(seq 10); do
-    shot_player "$2"
-    more "$(column "$2")" "$before" && return 0
-    sleep 0.03
-  done
-  return 1
-}
+before=$(frames)
 hold space 0.1
-harpoon_rises left fire || fail "Space fired no harpoon"
+harpoon_fired_after "$before" || fail "Space fired no harpoon (recorded after frame $before)"
 
 hold F12 0.1
 for _ in $(seq 40); do [ -s "$work/splitshot-0001.png" ] && grep -q screenshot "$work/out" && break; sleep 0.1; done
@@ -193,8 +190,9 @@ if [ -n "$pad_lib" ]; then
   shot_player pad2
   x2=$(player_x pad2)
   (( x2 < p1 - 30 )) || fail "the controller's D-pad left did not move the player (from $p1 to $x2)"
+  before=$(frames)
   pad_hold 0 0.1  # A
-  harpoon_rises pad2 padfire || fail "the controller's A fired no harpoon"
+  harpoon_fired_after "$before" || fail "the controller's A fired no harpoon (after frame $before)"
   pad unplug
   pad=", controller"
 fi
@@ -227,6 +225,20 @@ sleep 1
 (($(frames) > away + 10)) || fail "the frames did not go on after the focus came back ($(frames))"
 [ "$(title)" = splitshot ] || fail "the title still says $(title)"
 
+# Minimised (as a window manager marks it: hidden in _NET_WM_STATE) the game stands still; restored,
+# it goes on.
+xprop -id "$win" -f _NET_WM_STATE 32a -set _NET_WM_STATE _NET_WM_STATE_HIDDEN
+for _ in $(seq 40); do [[ "$(title)" == *paused* ]] && break; sleep 0.05; done
+[[ "$(title)" == *paused* ]] || fail "the title does not say the minimised game is paused: $(title)"
+sleep 0.2
+away=$(frames)
+sleep 1.5
+[ "$(frames)" = "$away" ] || fail "frames went on while the window was minimised ($away, then $(frames))"
+xprop -id "$win" -remove _NET_WM_STATE
+for _ in $(seq 40); do [ "$(title)" = splitshot ] && break; sleep 0.05; done
+[ "$(title)" = splitshot ] || fail "restored, the title still says $(title)"
+frames_past $((away + 10))
+
 kill -0 "$game" 2>/dev/null || fail "splitshot ended before Esc"
 pressed=$(now)
 hold Escape 0.05
@@ -239,13 +251,29 @@ took=$((($(now) - pressed) / 1000000))
 limit=${SPLITSHOT_ESC_LIMIT_MS:-1000}
 ((took < limit)) || fail "Esc took $took ms to end the program (limit $limit ms)"
 [ -n "$pad" ] || echo "note: no virtual controller library given; the controller was not tried"
-echo "PASS: text screen, play-field, moves, fire, screenshot$pad, full screen, pause when away," \
-  "Esc ended it in $took ms"
+echo "PASS: text screen, play-field, moves, fire, screenshot$pad, full screen, pause when away" \
+  "and minimised, Esc ended it in $took ms"
+
+# With --no-pause the game goes on while the window is away or minimised, its title unchanged.
+start --scale 2 --seed 12 --frames 3000 --no-pause --record "$work/nopause.jsonl"
+frames_seen() { frames nopause; }
+for _ in $(seq 100); do (($(frames_seen) > 0)) && break; sleep 0.1; done
+xdotool windowfocus "$root"
+xprop -id "$win" -f _NET_WM_STATE 32a -set _NET_WM_STATE _NET_WM_STATE_HIDDEN
+sleep 0.5
+[ "$(title)" = splitshot ] || fail "with --no-pause the title says $(title)"
+away=$(frames_seen)
+sleep 1.5
+(($(frames_seen) > away + 10)) ||
+  fail "with --no-pause the frames stood still while the window was away ($away, then $(frames_seen))"
+kill "$game"
+finish 5
+echo "PASS: --no-pause kept the game going while the window was away and minimised"
 
 # No graphics driver in the folder: the program ends with the library's error line after its
 # 2 s start-up wait. The window stays on the text screen, the line on it, until a key.
 mkdir "$work/empty"
-start --scale 3 --dir "$work/empty"
+start --scale 3 --frames 3000 --dir "$work/empty"
 for _ in $(seq 100); do grep -q "BGI Error" "$work/out" && break; sleep 0.05; done
 grep -q "BGI Error" "$work/out" || fail "no BGI error"
 sleep 2
