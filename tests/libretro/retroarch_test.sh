@@ -19,8 +19,10 @@ source "$(dirname "$(realpath "$0")")/../virtual_display.sh"
 make_work_folder
 fail() {
   echo "FAIL: $*"
-  echo "--- RetroArch's output:"
+  echo "--- RetroArch's log:"
   tail -40 "$work/retroarch.log" 2>/dev/null || true
+  echo "--- RetroArch's output:"
+  tail -20 "$work/retroarch.out" 2>/dev/null || true
   exit 1
 }
 
@@ -48,11 +50,16 @@ splitshot_time_of_day = "12:00:00"
 splitshot_volume = "50"
 OPT
 
+# The log is RetroArch's own file (--log-file); what RetroArch prints is kept apart, so that the
+# core's line is looked for where RetroArch logs it, and a log that is lost is seen.
+ulimit -f $((256 * 1024))
 timeout 120 dbus-run-session -- retroarch --config "$work/retroarch.cfg" -L "$core" \
-  --max-frames "$frames" --max-frames-ss --verbose >"$work/retroarch.log" 2>&1 ||
-  fail "RetroArch ended with exit code $?"
-grep -q "\[splitshot\] Palet hatasi var" "$work/retroarch.log" ||
-  fail "the core's console line is not in RetroArch's log"
+  --max-frames "$frames" --max-frames-ss --verbose --log-file="$work/retroarch.log" \
+  >"$work/retroarch.out" 2>&1 || fail "RetroArch ended with exit code $?"
+[ -s "$work/retroarch.log" ] || fail "RetroArch wrote no log file"
+# The core's own line at load, through RetroArch's log interface.
+grep -q "^\[libretro INFO\] \[splitshot\] the built-in data" "$work/retroarch.log" ||
+  fail "the core's line at load is not in RetroArch's log file"
 shots=("$work"/shots/*.png)
 [ -f "${shots[0]}" ] || fail "no screenshot in $work/shots"
 
