@@ -2,11 +2,17 @@
 // the umask gives any new file, a replaced one keeps its mode, and a run that fails before it
 // starts leaves its folder as it found it.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <iostream>
+#include <memory>
 #include <set>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "tests/support/shell_run.h"
 #include "tests/support/test_files.h"
@@ -91,15 +97,17 @@ TEST_F(OutputModesTest, AReplacedOutputKeepsItsMode) {
   }
 }
 
-// Each output here is named before the one that fails, or comes before the step that fails, so
-// that its temporary file (".name.XXXXXX" beside it) exists when the run gives up.
+// A run that cannot start leaves no file where its outputs were to go, not even a temporary one
+// (".name.XXXXXX" beside the output). Most failures are found before any output is opened; an
+// output that cannot be made in a folder that is there (a disk out of room for a new file) is
+// found when the outputs before it have been opened.
 TEST_F(OutputModesTest, ARunThatFailsToStartLeavesNoFileBehind) {
   const fs::path out = dir_ / "outputs";
   fs::create_directories(out);
   const std::string o = out.string() + "/";
   WriteFile(dir_ / "bad.jsonl", "not a replay\n");
   const std::string badReplay = " --replay " + (dir_ / "bad.jsonl").string();
-  const std::string starts[] = {
+  std::vector<std::string> starts = {
       "--record " + o + "r.jsonl --wav /nonexistent/s.wav",
       "--record " + o + "r.jsonl.gz --wav /nonexistent/s.wav",
       "--wav " + o + "s.wav --record /nonexistent/r.jsonl",
@@ -110,8 +118,27 @@ TEST_F(OutputModesTest, ARunThatFailsToStartLeavesNoFileBehind) {
       "--trace " + o + "t.jsonl.gz" + badReplay,
       "--wav " + o + "s.wav --screen-at 1:" + o + "p.png" + badReplay,
   };
+  // A file system with room for no file at all: its one inode is its root's.
+  const fs::path full = dir_ / "full";
+  fs::create_directories(full);
+  std::unique_ptr<const char, void (*)(const char*)> unmount(nullptr, [](const char*) {});
+  if (::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k,nr_inodes=1") == 0) {
+    unmount = {full.c_str(), [](const char* at) { ::umount2(at, MNT_DETACH); }};
+    const std::string f = full.string() + "/";
+    starts.push_back("--record " + o + "r.jsonl --wav " + f + "s.wav");
+    starts.push_back("--record " + o + "r.jsonl.gz --wav " + f + "s.wav");
+    starts.push_back("--trace " + o + "t.jsonl --wav " + f + "s.wav --replay " + o + "../in.jsonl");
+    ASSERT_EQ(
+        run("--headless --seed 2 --frames 20 --record " + (dir_ / "in.jsonl").string()).exitCode,
+        0);
+  } else {
+    std::cout << "note: a tmpfs cannot be mounted here (" << std::generic_category().message(errno)
+              << "): an output that fails after another was opened is not tried\n";
+  }
   for (const std::string& args : starts) {
     SCOPED_TRACE(args);
+    fs::remove_all(out);
+    fs::create_directories(out);
     const Outcome r = run("--headless --frames 5 " + args);
     EXPECT_EQ(r.exitCode, 2) << r.err;
     const std::set<std::string> left = NamesIn(out);
