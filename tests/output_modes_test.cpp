@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -26,10 +27,17 @@ using test_files::Outcome;
 using test_files::RunInShell;
 using test_files::WriteFile;
 
-// The permission bits of `file`, or -1 when it cannot be read.
-int ModeOf(const fs::path& file) {
+// Permission bits in octal, as ls and chmod show them.
+std::string Octal(unsigned mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0%03o", mode);
+  return text;
+}
+
+// The permission bits of `file` in octal, or "none" when it is not there.
+std::string ModeOf(const fs::path& file) {
   struct stat info {};
-  return ::stat(file.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
+  return ::stat(file.c_str(), &info) == 0 ? Octal(info.st_mode & 07777) : "none";
 }
 
 // Every name in `folder`, hidden ones too.
@@ -79,8 +87,7 @@ TEST_F(OutputModesTest, NewOutputsGetTheModeTheUmaskGives) {
     ASSERT_EQ(run("--headless --replay " + o + "/r.jsonl --trace " + o + "/t.jsonl.gz").exitCode,
               0);
     for (const char* name : {"r.jsonl", "s.wav", "p.png", "t.jsonl.gz"}) {
-      EXPECT_EQ(ModeOf(outputs / name), static_cast<int>(0666 & ~mask))
-          << std::oct << name << " has mode 0" << ModeOf(outputs / name);
+      EXPECT_EQ(ModeOf(outputs / name), Octal(0666 & ~mask)) << name;
     }
   }
 }
@@ -93,7 +100,7 @@ TEST_F(OutputModesTest, AReplacedOutputKeepsItsMode) {
     WriteFile(file, "what was there before\n");
     fs::permissions(file, static_cast<fs::perms>(mode));
     ASSERT_EQ(run("--headless --frames 5 --record " + file.string()).exitCode, 0);
-    EXPECT_EQ(ModeOf(file), mode) << std::oct << "now 0" << ModeOf(file);
+    EXPECT_EQ(ModeOf(file), Octal(static_cast<unsigned>(mode)));
   }
 }
 
