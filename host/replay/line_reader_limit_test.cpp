@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,18 @@ namespace host {
 namespace {
 
 namespace fs = std::filesystem;
+
+using Result = LineReader::Result;
+
+}  // namespace
+
+// What a reader's answer is, for the failures.
+void PrintTo(Result r, std::ostream* os) {
+  static const char* const kNames[] = {"Line", "CutLine", "End", "TooLong", "Error"};
+  *os << kNames[static_cast<int>(r)];
+}
+
+namespace {
 
 void WritePlain(const fs::path& file, const std::string& text) {
   std::ofstream(file, std::ios::binary) << text;
@@ -48,17 +61,17 @@ TEST(LineReaderLimit, ALineOfExactlyTheLimitIsReadAndOneByteMoreIsRefused) {
         ASSERT_EQ(reader->error(), "");
       }
       std::string_view line;
-      ASSERT_EQ(reader->next(line), LineReader::Result::Line);
+      ASSERT_EQ(reader->next(line), Result::Line);
       EXPECT_EQ(line, "{\"a\":1}");
       if (length > kMost) {
-        EXPECT_EQ(reader->next(line), LineReader::Result::TooLong);
+        EXPECT_EQ(reader->next(line), Result::TooLong);
         continue;
       }
-      ASSERT_EQ(reader->next(line), LineReader::Result::Line) << "refused at the limit";
+      ASSERT_EQ(reader->next(line), Result::Line) << "refused at the limit";
       EXPECT_EQ(line.size(), length);
-      ASSERT_EQ(reader->next(line), LineReader::Result::Line);
+      ASSERT_EQ(reader->next(line), Result::Line);
       EXPECT_EQ(line, "after");
-      EXPECT_EQ(reader->next(line), LineReader::Result::End);
+      EXPECT_EQ(reader->next(line), Result::End);
     }
   }
   fs::remove(file);
