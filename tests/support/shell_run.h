@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -45,7 +46,9 @@ inline Outcome RunInShell(const std::string& command, const std::filesystem::pat
   o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   o.out = ReadFile(out);
   o.err = ReadFile(err);
-  if (o.exitCode == 124 || o.exitCode == 137) {
+  // timeout(1) exits with 124 when its SIGTERM ended the run, and is killed itself when it had
+  // to kill the run.
+  if (o.exitCode == 124 || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) {
     o.err +=
         "[the run was stopped: it did not end within " + std::to_string(kMostSecondsARun) + " s]\n";
   }
