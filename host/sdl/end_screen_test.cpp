@@ -54,13 +54,14 @@ TEST_F(EndScreenTest, OnlyAKeyAfterTheEndClosesIt) {
   SDL_PushEvent(&click);
   // The player's key, a while after the end screen came up.
   static constexpr auto kKeyAfter = std::chrono::milliseconds(300);
+  // Before the thread starts, so that its key comes at least kKeyAfter after this moment.
+  const auto start = Clock::now();
   std::thread player([] {
     std::this_thread::sleep_for(kKeyAfter);
     PushKey(SDLK_RETURN);
   });
   WindowSeam seam([] {});
   ShownScreen screen;
-  const auto start = Clock::now();
   HoldEndScreen(*video_, seam, screen, 205);
   const auto held = Clock::now() - start;
   player.join();

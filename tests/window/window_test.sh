@@ -154,13 +154,24 @@ x2=$(player_x left)
 # Whether a harpoon was fired after frame $1: in the run's own recording, the harpoon comes into
 # play (its state goes from inactive to active) in a frame after it. A ball just above the player
 # may end it within a few frames, before any picture shows it.
+# Runs $1 (a press), waits until the recording has Space down in a frame after frame $3 (the
+# game has seen the press, however late a loaded machine delivers it), then runs $2 (the
+# release).
+fire_until_seen() {
+  $1
+  for _ in $(seq 200); do
+    tail -n +$(($3 + 2)) "$work/rec.jsonl" | grep -q '"space":true' && break
+    sleep 0.05
+  done
+  $2
+}
 harpoon_fired_after() {
   frames_past $(($1 + 60))
   tail -n +$(($1 + 2)) "$work/rec.jsonl" | grep -o '"harpoonActive":[a-z]*' | cut -d: -f2 |
     awk 'was == "false" && $0 == "true" { fired = 1 } { was = $0 } END { exit !fired }'
 }
 before=$(frames)
-hold space 0.1
+fire_until_seen "xdotool keydown space" "xdotool keyup space" "$before"
 harpoon_fired_after "$before" || fail "Space fired no harpoon (recorded after frame $before)"
 
 hold F12 0.1
@@ -191,7 +202,7 @@ if [ -n "$pad_lib" ]; then
   x2=$(player_x pad2)
   (( x2 < p1 - 30 )) || fail "the controller's D-pad left did not move the player (from $p1 to $x2)"
   before=$(frames)
-  pad_hold 0 0.1  # A
+  fire_until_seen "pad button 0 1" "pad button 0 0" "$before"  # A
   harpoon_fired_after "$before" || fail "the controller's A fired no harpoon (after frame $before)"
   pad unplug
   pad=", controller"
@@ -295,28 +306,46 @@ finish 2
 echo "PASS: the BGI error's text screen stayed until a key; exit code 1"
 
 # A replay played back in the window: at its game-over wait the last screen stays up (the life
-# icons gone, the play-field still there) before the window closes by itself.
+# icons gone, the play-field still there) for 3 s of machine time before the window closes by
+# itself. The machine never runs ahead of the wall clock, so the run lasts at least the 2 s wait
+# before graphics, the play from the first to the last of the replay's clock readings, and the
+# 3 s: a loaded machine makes it longer, never shorter.
+clock_seconds() {  # a Clock reading (8 hex digits of an IEEE single) in seconds
+  local bits=$((16#$1))
+  awk -v b="$bits" 'BEGIN { e = int(b / 8388608) % 256; m = b % 8388608
+    printf "%.3f", (1 + m / 8388608) * 2 ^ (e - 127) }'
+}
+readings=$(grep -o '"clock":\[[^]]*\]' "$replays/game_over.jsonl" | grep -o '[0-9A-F]\{8\}')
+play_from=$(clock_seconds "$(head -1 <<<"$readings")")
+play_to=$(clock_seconds "$(tail -1 <<<"$readings")")
+# Less a tick of the clock (55 ms) and a little more.
+shortest_ms=$(awk -v a="$play_from" -v b="$play_to" 'BEGIN { printf "%d", (2 + b - a + 3) * 1000 - 100 }')
+started=$(now)
 start --scale 3 --mute --replay "$replays/game_over.jsonl"
 icons() {  # the share of white in the row of life icons
   convert "$work/$1.png" -crop 960x45+0+6 +repage -fill black +opaque '#FFFFFF' \
     -fill white -opaque '#FFFFFF' -colorspace gray -format '%[fx:mean]' info:
 }
 playing=""
-for _ in $(seq 300); do
-  shot replay 2>/dev/null || fail "the replay's window closed before its last screen was seen"
+held=""
+for _ in $(seq 600); do
+  shot replay 2>/dev/null || break
+  kill -0 "$game" 2>/dev/null || break
   if more "$(share replay '#AA00AA')" 0.001; then
-    more "$(icons replay)" 0 && playing=yes
-    [ -n "$playing" ] && ! more "$(icons replay)" 0 && break
+    if more "$(icons replay)" 0; then
+      playing=yes
+    elif [ -n "$playing" ]; then
+      held=yes
+      break
+    fi
   fi
-  kill -0 "$game" 2>/dev/null || fail "the replay's window closed before its last screen was seen"
   sleep 0.1
 done
 [ -n "$playing" ] || fail "no life icons in the replay"
-more "$(icons replay)" 0 && fail "the replay never came to its game-over screen"
-sleep 2
-kill -0 "$game" 2>/dev/null || fail "the replay's last screen was not held"
-shot held
-more "$(share held '#AA00AA')" 0.001 || fail "the held screen is not the play-field"
-finish 5
+[ -n "$held" ] || fail "the replay's window closed before its game-over screen was seen"
+finish 30
+took=$((($(now) - started) / 1000000))
 [ "$code" = 0 ] || fail "exit code $code after the replay"
-echo "PASS: the replay's last screen stayed before the window closed"
+((took >= shortest_ms)) ||
+  fail "the replay's run lasted $took ms, less than its frames and the 3 s hold ($shortest_ms ms)"
+echo "PASS: the replay's last screen stayed before the window closed ($took ms in all)"
