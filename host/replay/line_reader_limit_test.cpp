@@ -5,8 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "host/replay/line_reader.h"
@@ -35,9 +35,10 @@ void WritePlain(const fs::path& file, const std::string& text) {
 void WriteGzip(const fs::path& file, const std::string& text) {
   gzFile gz = gzopen(file.c_str(), "wb");
   ASSERT_NE(gz, nullptr);
-  ASSERT_EQ(gzwrite(gz, text.data(), static_cast<unsigned>(text.size())),
-            static_cast<int>(text.size()));
-  ASSERT_EQ(gzclose(gz), Z_OK);
+  const int written = gzwrite(gz, text.data(), static_cast<unsigned>(text.size()));
+  const int closed = gzclose(gz);
+  ASSERT_EQ(written, static_cast<int>(text.size()));
+  ASSERT_EQ(closed, Z_OK);
 }
 
 TEST(LineReaderLimit, ALineOfExactlyTheLimitIsReadAndOneByteMoreIsRefused) {
@@ -50,7 +51,7 @@ TEST(LineReaderLimit, ALineOfExactlyTheLimitIsReadAndOneByteMoreIsRefused) {
       const std::string text = "{\"a\":1}\n" + std::string(length, 'x') + "\nafter\n";
       std::unique_ptr<LineReader> reader;
       if (where[0] == 'm') {
-        reader = std::make_unique<LineReader>(std::string_view(text));
+        reader = std::make_unique<LineReader>(std::string_view{text});
       } else {
         if (where[0] == 'p') {
           WritePlain(file, text);

@@ -5,7 +5,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +19,7 @@ namespace {
 class AwayPauseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);  // a window without a display
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");  // a window without a display
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     std::string error;
     video_ = Video::Open({}, error);

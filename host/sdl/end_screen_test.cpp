@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,8 +18,7 @@ using Clock = std::chrono::steady_clock;
 class EndScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // SDL's window without a display: events and a window, nothing shown.
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");  // a window without a display
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     std::string error;
     video_ = Video::Open({}, error);

@@ -22,6 +22,9 @@ make_work_folder
 
 fail() {
   echo "FAIL: $*"
+  echo "--- the window's title: $(xdotool getwindowname "$win" 2>/dev/null || echo none)"
+  echo "--- the end of the recording:"
+  tail -c 400 "$work/rec.jsonl" 2>/dev/null && echo || true
   echo "--- splitshot's output:"
   cat "$work/out" "$work/err" 2>/dev/null || true
   exit 1
