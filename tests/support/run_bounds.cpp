@@ -5,7 +5,7 @@
 
 namespace {
 
-const bool kBounded = [] {
+[[maybe_unused]] const bool kBounded = [] {
   test_files::BoundTheFilesWritten();
   return true;
 }();
