@@ -5,6 +5,7 @@
 #include <array>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "game/state.h"
@@ -159,7 +160,16 @@ TEST(StartUp, TheStartState) {
 }
 
 TEST(StartUp, ThePaletteLineAndTheTwoSecondWaitComeFirst) {
-  pc::Machine m(InData());
+  // The text screen as graphics starts (leaving graphics at the end clears it).
+  struct Seam : pc::HostSeam {
+    void graphicsMode(bool on) override {
+      if (on) firstRow.assign(text->cells.begin(), text->cells.begin() + 19);
+    }
+    const pc::TextScreen* text = nullptr;
+    std::string firstRow;
+  } seam;
+  pc::Machine m(InData(), &seam);
+  seam.text = &m.textScreen();
   TestRun run;
   pc::Nanos firstFrame = 0;
   run.onFrameBegin = [&](TestRun&, int) {
@@ -167,8 +177,7 @@ TEST(StartUp, ThePaletteLineAndTheTwoSecondWaitComeFirst) {
     pc::StopProgram(0);
   };
   RunProgram(m, run);
-  const auto& cells = m.textScreen().cells;
-  EXPECT_EQ(std::string(cells.begin(), cells.begin() + 19), "Palet hatasi var...");
+  EXPECT_EQ(seam.firstRow, "Palet hatasi var...");
   // Two seconds of waiting, one second of calibration.
   EXPECT_GE(firstFrame, 3'000'000'000);
   EXPECT_LT(firstFrame, 3'100'000'000);
@@ -313,6 +322,45 @@ TEST(Ends, ARunTimeStopPutsTheKeyboardAndTheScreenBack) {
   EXPECT_EQ(stepSize, 0);
   EXPECT_TRUE(handlerBack);
   EXPECT_TRUE(graphicsClosed);
+}
+
+// The text screen an error end leaves: leaving graphics sets the text mode again, and that mode
+// set clears the screen, so after graphics only the error line is there; where graphics never
+// started, the start-up line stays above it.
+TEST(Ends, TheTextScreenOfAnErrorEndHoldsWhatCameAfterTheLastModeSet) {
+  struct Case {
+    const char* what;
+    bool withData;
+    std::vector<std::string> rows;  // the first rows of the screen, then blank ones
+  };
+  const Case cases[] = {
+      {"a run-time stop in graphics", true, {"Runtime error 200 at 0000:0000."}},
+      {"no driver: graphics never started",
+       false,
+       {"Palet hatasi var...", "BGI Error: Graphics not initialized (use InitGraph)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TestFolder empty;
+    pc::MachineConfig config = InData();
+    if (!c.withData) config.currentDirectory = empty.path();
+    pc::Machine m(config);
+    TestRun run;
+    // Many '-' drive stepSize to 0, and the bonus time-out divides by it.
+    run.onFrameBegin = [](TestRun& r, int) { r.keyThisFrame = '-'; };
+    const pc::ProgramEnd end = RunProgram(m, run);
+    EXPECT_NE(end.exitCode, 0);
+    const auto& cells = m.textScreen().cells;
+    for (int row = 0; row < pc::TextScreen::kRows; ++row) {
+      const auto first = cells.begin() + row * pc::TextScreen::kColumns;
+      std::string line(first, first + pc::TextScreen::kColumns);
+      line.erase(line.find_last_not_of(' ') + 1);
+      const std::string expected = row < static_cast<int>(c.rows.size()) ? c.rows[row] : "";
+      EXPECT_EQ(line, expected) << "row " << row;
+    }
+    EXPECT_EQ(m.textScreen().cursorRow, static_cast<int>(c.rows.size()));
+    EXPECT_EQ(m.textScreen().cursorColumn, 0);
+  }
 }
 
 TEST(Ends, SpeedingUpWithoutBoundOverflowsTheRealRange) {

@@ -77,6 +77,7 @@ std::optional<std::string> CheckFolders(const std::vector<NamedFile>& outputs) {
 
 int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* programEnd) {
   std::string error;
+  std::error_code ec;
   const auto dir = FindDataDir(options.dir, ExecutablePath(), error);
   if (!dir) {
     Say(error);
@@ -104,6 +105,13 @@ int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* p
   }
   if (auto refused = CheckFolders(outputs)) {
     Say(*refused);
+    return 2;
+  }
+  // The screenshots' folder too, although F12 writes there only later, if at all.
+  if (options.screenshots && !std::filesystem::is_directory(*options.screenshots, ec)) {
+    const bool there = std::filesystem::exists(*options.screenshots, ec);
+    Say("--screenshots " + options.screenshots->string() +
+        (there ? ": not a folder" : ": no such folder"));
     return 2;
   }
 

@@ -59,6 +59,9 @@ void SetGraphMode(std::int16_t mode) {
 void CloseGraph() {
   const bool wasActive = State().active;
   pc::bgi::CloseGraph(State());
+  // Leaving graphics sets the text mode again through the BIOS, and a BIOS mode set clears the
+  // screen: what was written before graphics started is gone.
+  if (wasActive) pc::CurrentMachine().textScreen().clear();
   ShowMode(wasActive);
 }
 

@@ -10,7 +10,9 @@ namespace {
 
 constexpr int kCellWidth = 9;
 constexpr int kCellHeight = 16;
-constexpr int kCursorFirstLine = 14;
+// The VGA BIOS's mode 3 sets the cursor start and end registers to scan lines 13 and 14.
+constexpr int kCursorFirstLine = 13;
+constexpr int kCursorLastLine = 14;
 // The text mode's attribute 07h: light grey on black, through the BIOS palette.
 constexpr std::uint8_t kInk = 7;
 constexpr std::uint8_t kPaper = 0;
@@ -41,7 +43,7 @@ void DrawTextMode(const TextScreen& text, bool cursorShown, MonitorPicture& out)
         std::uint8_t* to = &out.pixels[static_cast<std::size_t>(row * kCellHeight + line) *
                                            MonitorPicture::kTextWidth +
                                        column * kCellWidth];
-        if (cursor && line >= kCursorFirstLine) {
+        if (cursor && line >= kCursorFirstLine && line <= kCursorLastLine) {
           std::fill_n(to, kCellWidth, kInk);
           continue;
         }

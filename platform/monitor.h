@@ -35,7 +35,7 @@ class Monitor {
   mutable MonitorPicture picture_;
 };
 
-// The text mode's cursor, an underline on the cell's scan lines 14 and 15, is shown for 16
+// The text mode's cursor, an underline on the cell's scan lines 13 and 14, is shown for 16
 // retraces and hidden for the next 16.
 constexpr bool CursorShownAt(std::int64_t retrace) {
   return (retrace / 16) % 2 == 0;

@@ -88,10 +88,13 @@ TEST_F(MonitorTest, CursorIsAnUnderlineThatBlinksEverySixteenRetraces) {
   for (const Case c : {Case{0, true}, {15, true}, {16, false}, {31, false}, {32, true}}) {
     const MonitorPicture& p = at(c.retrace);
     for (int line = 0; line < 16; ++line) {
-      const int expected = c.shown && line >= 14 ? 0x1FF : 0;
+      // The VGA BIOS's mode 3 sets the cursor start register to 0Dh and the end register to
+      // 0Eh: two lit lines, with the cell's last line dark below them.
+      const bool lit = line == 0x0D || line == 0x0E;
+      const int expected = c.shown && lit ? 0x1FF : 0;
       EXPECT_EQ(CellLine(p, 1, 0, line), expected) << "retrace " << c.retrace << " line " << line;
     }
-    EXPECT_EQ(CellLine(p, 1, 1, 15), 0) << "only the cursor's cell";
+    EXPECT_EQ(CellLine(p, 1, 1, 13), 0) << "only the cursor's cell";
   }
 }
 

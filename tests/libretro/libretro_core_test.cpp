@@ -114,7 +114,8 @@ TEST_F(CoreTest, ShowsTheTextScreenThenThePlayField) {
   ASSERT_EQ(first.width, 720u);
   ASSERT_EQ(first.height, 400u);
   // The start-up line in the first text row, the cursor (shown for the first 16 retraces) at
-  // the start of the second, on its cell's last two lines; nothing else.
+  // the start of the second, on its cell's scan lines 13 and 14 (the VGA's mode 3: rows 29 and
+  // 30 of the picture), the cell's last line dark; nothing else.
   auto lit = [&](int top, int bottom, int left = 0, int right = 720) {
     for (int y = top; y < bottom; ++y) {
       for (int x = left; x < right; ++x) {
@@ -124,10 +125,11 @@ TEST_F(CoreTest, ShowsTheTextScreenThenThePlayField) {
     return false;
   };
   EXPECT_TRUE(lit(0, 16));
-  EXPECT_TRUE(lit(30, 32, 0, 9));
-  EXPECT_FALSE(lit(16, 30));
-  EXPECT_FALSE(lit(30, 32, 9, 720));
-  EXPECT_FALSE(lit(32, 400));
+  EXPECT_TRUE(lit(29, 30, 0, 9));
+  EXPECT_TRUE(lit(30, 31, 0, 9));
+  EXPECT_FALSE(lit(16, 29));
+  EXPECT_FALSE(lit(29, 31, 9, 720));
+  EXPECT_FALSE(lit(31, 400));
   // The graphics mode comes after the start-up wait of 2 s; the play-field after the speed
   // count of another second.
   ASSERT_TRUE(runUntil([&] { return Graphics(frontend_.picture()); }, kPlayCall));
