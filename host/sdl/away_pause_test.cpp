@@ -5,35 +5,15 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <string>
 #include <vector>
 
 #include "host/sdl/machine_link.h"
-#include "host/sdl/video.h"
 #include "platform/machine.h"
 
 namespace host {
 namespace {
 
-class AwayPauseTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");  // a window without a display
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    std::string error;
-    video_ = Video::Open({}, error);
-    if (!video_) GTEST_SKIP() << "no window on SDL's dummy driver: " << error;
-  }
-  void TearDown() override {
-    video_.reset();
-    SDL_Quit();
-  }
-
-  std::unique_ptr<Video> video_;
-};
-
-TEST_F(AwayPauseTest, TheMachineStandsStillOnlyWhileThePlayerIsAway) {
+TEST(AwayPause, TheMachineStandsStillOnlyWhileThePlayerIsAway) {
   constexpr auto kLost = SDL_WINDOWEVENT_FOCUS_LOST, kGained = SDL_WINDOWEVENT_FOCUS_GAINED,
                  kMinimised = SDL_WINDOWEVENT_MINIMIZED, kRestored = SDL_WINDOWEVENT_RESTORED,
                  kMaximised = SDL_WINDOWEVENT_MAXIMIZED;
@@ -61,7 +41,7 @@ TEST_F(AwayPauseTest, TheMachineStandsStillOnlyWhileThePlayerIsAway) {
     pc::Machine machine{pc::MachineConfig{}};
     MachineLink link;
     link.attach(machine);
-    AwayPause away(*video_, link, c.pauseEnabled);
+    AwayPause away(link, c.pauseEnabled);
     for (const SDL_WindowEventID id : c.events) {
       SDL_WindowEvent event{};
       event.type = SDL_WINDOWEVENT;
@@ -69,6 +49,7 @@ TEST_F(AwayPauseTest, TheMachineStandsStillOnlyWhileThePlayerIsAway) {
       away.handle(event);
     }
     EXPECT_EQ(machine.paused(), c.paused);
+    EXPECT_EQ(away.paused(), c.paused) << "what the title shows";
     link.detach();
   }
 }
