@@ -35,9 +35,9 @@ fail() {
 }
 now() { date +%s%N; }
 
-# No file the program writes grows past 256 MiB (a write past it fails, and the program says so),
+# No file the program writes grows past 256 MiB (a write past it fails, and the program says so;
+# the bound is set in start(), for the program alone: the test makes a sparse file of 4 GiB),
 # and every run is seeded and ends after a bounded number of frames.
-ulimit -f $((256 * 1024))
 trap '' XFSZ
 
 # A display of its own.
@@ -58,7 +58,7 @@ if [ -n "$pad_lib" ]; then
 fi
 # Starts splitshot with these options in the work folder and finds its window.
 start() {
-  (cd "$work" && LD_PRELOAD="$pad_lib${LD_PRELOAD:+:$LD_PRELOAD}" exec "$splitshot" "$@" \
+  (ulimit -f $((256 * 1024)) && cd "$work" && LD_PRELOAD="$pad_lib${LD_PRELOAD:+:$LD_PRELOAD}" exec "$splitshot" "$@" \
     >"$work/out" 2>"$work/err") &
   game=$!
   win=""
