@@ -78,10 +78,13 @@ std::optional<std::string> CheckFolders(const std::vector<NamedFile>& outputs) {
 int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* programEnd) {
   std::string error;
   std::error_code ec;
-  const auto dir = FindDataDir(options.dir, ExecutablePath(), error);
-  if (!dir) {
-    Say(error);
-    return 2;
+  std::optional<std::filesystem::path> dir;
+  if (!backend.folder) {
+    dir = FindDataDir(options.dir, ExecutablePath(), error);
+    if (!dir) {
+      Say(error);
+      return 2;
+    }
   }
 
   // The replay's header is read now, its lines as the run reaches them.
@@ -99,7 +102,7 @@ int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* p
   const std::vector<NamedFile> outputs = Outputs(options);
   std::vector<NamedFile> inputs;
   if (options.replay) inputs.push_back({"--replay " + options.replay->string(), *options.replay});
-  if (auto refused = CheckOutputs(inputs, *dir, outputs)) {
+  if (auto refused = CheckOutputs(inputs, dir.value_or(std::filesystem::path()), outputs)) {
     Say(*refused);
     return 2;
   }
@@ -147,7 +150,7 @@ int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* p
   pc::MachineConfig config;
   config.pacing = backend.pacing;
   config.startTimeOfDay = options.timeOfDay ? *options.timeOfDay : HostTimeOfDay();
-  config.currentDirectory = *dir;
+  config.currentDirectory = backend.folder ? *backend.folder : pc::DosFolder(*dir);
   config.lineInput =
       backend.lineInput.value_or(backend.liveInput ? pc::MachineConfig::LineInput::Keyboard
                                                    : pc::MachineConfig::LineInput::Host);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/bios_keyboard.h"
+#include "platform/dos_folder.h"
 #include "platform/graph_state.h"
 #include "platform/monitor.h"
 #include "platform/pc.h"
@@ -73,8 +74,8 @@ struct MachineConfig {
   Pacing pacing = Pacing::Simulated;
   // Time of day when the machine starts, in hundredths of a second since midnight.
   std::int64_t startTimeOfDay = 12 * 360000;
-  // The host folder that is the emulated current directory.
-  std::filesystem::path currentDirectory = ".";
+  // The emulated current directory: a host folder, or files in memory.
+  DosFolder currentDirectory{std::filesystem::path(".")};
   // Where ReadLn reads from: the emulated keyboard, or the host, whose readLine reads one line
   // of its own input when ReadLn runs (and returns at the end of that input, as if Enter had
   // been pressed); without a readLine ReadLn returns at once.
@@ -141,6 +142,9 @@ class Machine {
   void advanceTo(Nanos target);
   // Advances by a fixed cost (an operation that takes time but does not wait).
   void spend(Nanos cost);
+  // The first moment at which something besides the program's own steps happens: the next
+  // retrace starts or the next queued event is due; now when a stop or a pause is asked for.
+  Nanos quietUntil();
   // Waits until `ready()` holds, or until no source can make it hold. Returns ready().
   bool waitFor(const std::function<bool()>& ready);
   // Starts a blocking wait: in real pacing, a wait that starts behind the wall clock starts from
@@ -179,7 +183,7 @@ class Machine {
   SleepFunction sleep_;
   std::mutex eventsMutex_;
   std::condition_variable eventsChanged_;
-  std::deque<HostEvent> events_;  // in time order
+  std::deque<HostEvent> events_;             // in time order
   std::atomic<std::size_t> queuedCount_{0};  // events_.size(), readable without the lock
   std::atomic<bool> stopRequested_{false};
   std::atomic<bool> paused_{false};
