@@ -25,8 +25,9 @@ using test_files::ReadFile;
 using test_files::RunInShell;
 using test_files::WriteFile;
 
-// The text a gzip stream holds, as far as it can be inflated; `whole` says whether the stream
-// was complete (its end and checksum read).
+// The text a gzip file holds, as far as it can be inflated: every member of it in turn (a file
+// may be several gzip streams one after the other). `whole` says whether the last one was
+// complete (its end and checksum read).
 std::string Gunzip(const std::string& bytes, bool& whole) {
   z_stream z{};
   whole = false;
@@ -36,12 +37,17 @@ std::string Gunzip(const std::string& bytes, bool& whole) {
   std::string text;
   char out[1 << 16];
   int result = Z_OK;
-  do {
+  for (;;) {
     z.next_out = reinterpret_cast<Bytef*>(out);
     z.avail_out = sizeof out;
     result = inflate(&z, Z_NO_FLUSH);
     text.append(out, sizeof out - z.avail_out);
-  } while (result == Z_OK && (z.avail_in > 0 || z.avail_out == 0));
+    if (result == Z_STREAM_END && z.avail_in > 0) {
+      if (inflateReset(&z) != Z_OK) break;  // the next member
+      continue;
+    }
+    if (result != Z_OK || (z.avail_in == 0 && z.avail_out != 0)) break;
+  }
   whole = result == Z_STREAM_END;
   inflateEnd(&z);
   return text;
