@@ -199,7 +199,7 @@ std::shared_ptr<const State> ReadState(std::span<const std::uint8_t> bytes,
 
 std::optional<StateBytes> RunStates::take(std::string& error) const {
   std::lock_guard lock(mutex_);
-  if (end_) return Encode(end_->checkpoint, {}, {}, -1, {}, error);
+  if (end_) return Encode(end_->checkpoint, end_->observed, {}, -1, {}, error);
   if (!machine_ || !journal_) {
     error = "no state can be taken: the program has not started";
     return std::nullopt;

@@ -181,6 +181,11 @@ void RunMonitor::restored(std::int64_t framesBegun, std::span<const prog::Observ
   open_ = false;
   line_ = nullptr;
   frame_ = framesBegun;
+  // The replay's lines of the frames before the state's checkpoint are passed over.
+  while (config_.replay && readPending() && pending_ == Pending::Frame &&
+         config_.replay->frame().frame <= frame_) {
+    pending_ = Pending::Unread;
+  }
   using K = prog::Observation::Kind;
   for (const prog::Observation& o : since) {
     for (std::uint32_t n = 0; n < o.repeat; ++n) {
