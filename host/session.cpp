@@ -214,6 +214,12 @@ int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* p
   watch.player = backend.player;
   watch.listener = listeners.empty() ? nullptr : &listeners;
   watch.startState = startBytes;
+  if (replay) {
+    watch.reopenReplay = [&] {
+      replay = std::make_unique<ReplayReader>(*options.replay);
+      return replay.get();
+    };
+  }
   watch.outputs = &failures;
   watch.frameLimit = options.frames;
   watch.stopSignal = backend.stopSignal;

@@ -181,6 +181,10 @@ void RunMonitor::restored(std::int64_t framesBegun, std::span<const prog::Observ
   open_ = false;
   line_ = nullptr;
   frame_ = framesBegun;
+  if (config_.replay && config_.reopenReplay && config_.replay->lastFrame() > framesBegun) {
+    config_.replay = config_.reopenReplay();
+    pending_ = Pending::Unread;
+  }
   // The replay's lines of the frames before the state's checkpoint are passed over.
   while (config_.replay && readPending() && pending_ == Pending::Frame &&
          config_.replay->frame().frame <= frame_) {

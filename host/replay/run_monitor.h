@@ -65,6 +65,9 @@ struct MonitorConfig {
   std::function<void(prog::Ending)> onEnding;
   // The state the run starts from (a recording of it is of version 2 and carries it).
   const std::vector<std::uint8_t>* startState = nullptr;
+  // Opens the replay again from its start, for a run put back to a state before the frames it
+  // has read (a replay is read forwards only).
+  std::function<ReplayReader*()> reopenReplay;
 };
 
 class RunMonitor final : public prog::RunObserver {
