@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/ball_forecast.h"
 #include "game/state.h"
 #include "game/test_logic.h"
 #include "game/test_run.h"
+#include "modules/keyboard.h"
+#include "platform/keyboard_feed.h"
 #include "platform/machine.h"
+#include "platform/pc.h"
 #include "platform/vga.h"
+#include "tests/support/ball_forecast.h"
 
 namespace prog {
 namespace {
@@ -153,6 +156,72 @@ TEST(FrameLoop, APlusTypedOnTheKeyboard) {
   EXPECT_GT(plusAt, 4'000'000'000);
   EXPECT_LT(plusAt, 4'100'000'000);
   EXPECT_EQ(static_cast<double>(stepSize), 0.12000000000000455);
+}
+
+// A key held on the keyboard, as a backend's feed sends it: pressed at `at`, the feed asked for
+// its repeats every millisecond, released `holdMs` later. Every byte goes to the machine at the
+// moment the feed sent it.
+void HoldKey(pc::Machine& m, int usage, char32_t typed, pc::Nanos at, int holdMs) {
+  constexpr pc::Nanos kMs = 1'000'000;
+  pc::Nanos now = at;
+  pc::KeyboardFeed feed([&](const pc::HostEvent& e) {
+    pc::HostEvent stamped = e;
+    stamped.time = now;
+    m.pushEvent(stamped);
+  });
+  feed.down(usage, now);
+  feed.typed(typed);
+  feed.flush();
+  for (; now < at + holdMs * kMs; now += kMs) feed.repeat(now);
+  feed.up(usage);
+}
+
+// USB HID usages of the keys the cases press.
+constexpr int kKeypadPlusKey = 0x57, kEqualsKey = 0x2E;
+
+// A "+" held down: the AT keyboard sends it at once, again after 500 ms and then 10.9 times a
+// second (at 591.7, 683.5, 775.2, 866.97 ms ...), and each "+" the game takes multiplies
+// stepSize by 1.2.
+TEST(FrameLoop, AHeldPlusSpeedsUpAtTheKeyboardsRepeatRate) {
+  struct Case {
+    int holdMs;
+    int pluses;  // 1 + the repeats that come before the release
+  };
+  const Case cases[] = {{300, 1}, {550, 2}, {850, 5}, {1500, 12}};
+  constexpr pc::Nanos kPressAt = 4'000'000'000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.holdMs);
+    pc::Machine m(InData());
+    HoldKey(m, kKeypadPlusKey, U'+', kPressAt, c.holdMs);
+    TestRun run;
+    int pluses = 0;
+    double before = 0;
+    run.onFrameEnd = [&](TestRun&, int) {
+      if (m.now() < kPressAt) before = static_cast<double>(stepSize);
+      if (lastKey == '+') ++pluses;
+      if (m.now() > kPressAt + c.holdMs * pc::Nanos{1'000'000} + 500'000'000) pc::StopProgram(0);
+    };
+    RunProgram(m, run);
+    EXPECT_EQ(pluses, c.pluses);
+    const double factor = std::pow(1.2, c.pluses);
+    EXPECT_NEAR(static_cast<double>(stepSize), before * factor, before * factor * 1e-9);
+  }
+}
+
+// The "=" key unshifted sends its make code 0Dh: the program's keyboard handler takes it and
+// chains it to the BIOS, which puts "=" in the buffer for the frame to take.
+TEST(FrameLoop, AnUnshiftedEqualsReachesTheProgramsHandler) {
+  pc::Machine m(InData());
+  HoldKey(m, kEqualsKey, U'=', 4'000'000'000, 100);
+  TestRun run;
+  std::vector<int> taken;
+  run.onFrameEnd = [&](TestRun&, int) {
+    EXPECT_EQ(pc::GetIntVec(9), &KeyboardInterrupt) << "the program's handler is installed";
+    if (lastKey != 0) taken.push_back(lastKey);
+    if (m.now() > 5'000'000'000) pc::StopProgram(0);
+  };
+  RunProgram(m, run);
+  EXPECT_EQ(taken, (std::vector<int>{'='}));
 }
 
 TEST(FrameLoop, AFrameLastsTwoDisplayRefreshes) {

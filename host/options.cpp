@@ -4,6 +4,8 @@
 #include <charconv>
 #include <functional>
 #include <limits>
+#include <string>
+#include <utility>
 
 namespace host {
 
@@ -109,8 +111,8 @@ const std::vector<OptionDef>& Definitions() {
        }},
       {"--no-aspect", "", "show square pixels instead of the 4:3 picture of the monitor", false,
        [](Options& o, std::string_view, std::string&) { return o.noAspect = true; }},
-      {"--integer", "", "scale the picture by whole multiples only", false,
-       [](Options& o, std::string_view, std::string&) { return o.integerScaling = true; }},
+      {"--integer", "", "scale the play-field by whole multiples only (the text screen stays 4:3)",
+       false, [](Options& o, std::string_view, std::string&) { return o.integerScaling = true; }},
       {"--no-pause", "", "keep running when the window loses the keyboard focus or is minimised",
        false, [](Options& o, std::string_view, std::string&) { return o.noPause = true; }},
       {"--volume", "0..100", "loudness of the PC speaker (default 50)", false,
@@ -224,17 +226,36 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args, std:
   return options;
 }
 
+// The game's keys, and the window's own.
+constexpr std::pair<std::string_view, std::string_view> kKeys[] = {
+    {"Left, Right", "move"},
+    {"Space, left mouse button", "fire"},
+    {"+, -", "game speed up, down"},
+    {"Right Shift", "slow motion, until + or - is pressed"},
+    {"Esc", "quit (not at game over)"},
+    {"Enter", "leave, after the game is over"},
+    {"Alt+Enter, F11", "full screen on and off"},
+    {"F12", "save a screenshot"},
+};
+
 std::string HelpText(std::string_view program) {
   std::string text = "usage: " + std::string(program) + " [options]\n\noptions:\n";
   std::size_t width = 0;
   for (const OptionDef& s : Definitions()) {
     width = std::max(width, s.name.size() + (s.argument.empty() ? 0 : s.argument.size() + 1));
   }
+  for (const auto& [keys, what] : kKeys) width = std::max(width, keys.size());
+  auto line = [&](std::string_view left, std::string_view right) {
+    text += "  " + std::string(left) + std::string(width - left.size() + 2, ' ') +
+            std::string(right) + "\n";
+  };
   for (const OptionDef& s : Definitions()) {
     std::string left = std::string(s.name);
     if (!s.argument.empty()) left.append(" ").append(s.argument);
-    text += "  " + left + std::string(width - left.size() + 2, ' ') + std::string(s.help) + "\n";
+    line(left, s.help);
   }
+  text += "\nkeys (in the window):\n";
+  for (const auto& [keys, what] : kKeys) line(keys, what);
   return text;
 }
 

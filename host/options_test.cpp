@@ -156,5 +156,17 @@ TEST(OptionsTest, HelpListsEveryOptionOnItsOwnLine) {
   EXPECT_EQ(optionLines, static_cast<int>(std::size(names)));
 }
 
+TEST(OptionsTest, HelpListsTheKeysAfterTheOptions) {
+  const std::string help = HelpText("splitshot");
+  const std::size_t keys = help.find("\nkeys (in the window):\n");
+  ASSERT_NE(keys, std::string::npos);
+  EXPECT_GT(keys, help.find("\n  --help ")) << "after the options";
+  for (const char* key : {"Left, Right", "Space, left mouse button", "+, -", "Right Shift", "Esc",
+                          "Enter", "Alt+Enter, F11", "F12"}) {
+    SCOPED_TRACE(key);
+    EXPECT_NE(help.find(std::string("\n  ") + key + "  ", keys), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace host

@@ -99,10 +99,14 @@ std::optional<std::string> CheckFolders(const std::vector<NamedFile>& outputs) {
 
 int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* programEnd) {
   std::string error;
-  const auto dir = FindDataDir(options.dir, ExecutablePath(), error);
-  if (!dir) {
-    Say(error);
-    return 2;
+  std::error_code ec;
+  std::optional<std::filesystem::path> dir;
+  if (!backend.folder) {
+    dir = FindDataDir(options.dir, ExecutablePath(), error);
+    if (!dir) {
+      Say(error);
+      return 2;
+    }
   }
 
   // The replay's header is read now, its lines as the run reaches them.
@@ -134,7 +138,7 @@ int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* p
     loaded = *replay->header().state;
   }
   if (loaded) {
-    start = prog::ReadState(*loaded, *dir, error);
+    start = prog::ReadState(*loaded, backend.folder ? *backend.folder : pc::DosFolder(*dir), error);
     if (!start) {
       Say((options.loadState ? *options.loadState : *options.replay).string() + ": " + error);
       return 2;
@@ -150,12 +154,19 @@ int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* p
   if (options.loadState) {
     inputs.push_back({"--load-state " + options.loadState->string(), *options.loadState});
   }
-  if (auto refused = CheckOutputs(inputs, *dir, outputs)) {
+  if (auto refused = CheckOutputs(inputs, dir.value_or(std::filesystem::path()), outputs)) {
     Say(*refused);
     return 2;
   }
   if (auto refused = CheckFolders(outputs)) {
     Say(*refused);
+    return 2;
+  }
+  // The screenshots' folder too, although F12 writes there only later, if at all.
+  if (options.screenshots && !std::filesystem::is_directory(*options.screenshots, ec)) {
+    const bool there = std::filesystem::exists(*options.screenshots, ec);
+    Say("--screenshots " + options.screenshots->string() +
+        (there ? ": not a folder" : ": no such folder"));
     return 2;
   }
 
@@ -196,7 +207,7 @@ int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* p
   pc::MachineConfig config;
   config.pacing = backend.pacing;
   config.startTimeOfDay = options.timeOfDay ? *options.timeOfDay : HostTimeOfDay();
-  config.currentDirectory = *dir;
+  config.currentDirectory = backend.folder ? *backend.folder : pc::DosFolder(*dir);
   config.lineInput =
       backend.lineInput.value_or(backend.liveInput ? pc::MachineConfig::LineInput::Keyboard
                                                    : pc::MachineConfig::LineInput::Host);

@@ -17,7 +17,7 @@ pc::GraphState& State() {
 pc::Vga& Screen() {
   return pc::CurrentMachine().vga();
 }
-const std::filesystem::path& CurrentDirectory() {
+const pc::DosFolder& CurrentDirectory() {
   return pc::CurrentMachine().config().currentDirectory;
 }
 
@@ -59,6 +59,9 @@ void SetGraphMode(std::int16_t mode) {
 void CloseGraph() {
   const bool wasActive = State().active;
   pc::bgi::CloseGraph(State());
+  // Leaving graphics sets the text mode again through the BIOS, and a BIOS mode set clears the
+  // screen: what was written before graphics started is gone.
+  if (wasActive) pc::CurrentMachine().textScreen().clear();
   ShowMode(wasActive);
 }
 

@@ -28,6 +28,8 @@ void KeyboardFeed::typed(char32_t character) {
   pending_.reset();
   if (character == U'+') return press(p.usage, kKeypadPlus, p.time);
   if (character == U'-') return press(p.usage, kKeypadMinus, p.time);
+  // Typing "=" the key is unshifted, and the US keyboard's key types "=" too.
+  if (character == U'=' && p.key == kEqualsKey) return sendPress(p.usage, kEqualsKey, p.time);
   press(p.usage, p.key, p.time);
 }
 
@@ -40,11 +42,17 @@ void KeyboardFeed::flush() {
 
 void KeyboardFeed::press(int usage, PcKey key, std::int64_t now) {
   // Here the main block's "-" and "=" keys typed neither "+" nor "-" (or they would have become
-  // the keypad's): on the US keyboard they would give the game a sign nobody typed.
+  // the keypad's) nor, for "=", "=": on the US keyboard they would give the game a sign nobody
+  // typed. The key goes down all the same, and the key repeating before it stops.
   if (key == kMinusKey || key == kEqualsKey) {
     held_[usage] = std::nullopt;
+    repeating_.reset();
     return;
   }
+  sendPress(usage, key, now);
+}
+
+void KeyboardFeed::sendPress(int usage, PcKey key, std::int64_t now) {
   held_[usage] = key;
   send(MakeBytes(key));
   repeating_ = usage;

@@ -5,9 +5,11 @@
 //
 // The emulated keyboard is a US one, and the game reads "+" and "-" as characters: a key that
 // types "+" or "-" on the host's layout sends the keypad's "+" or "-", which type those in every
-// shift state; the main block's "-" and "=" keys, which type "-" and "+"/"=" on a US keyboard,
-// send nothing when they type something else on the host's layout (the German "ß" key), so the
-// game never sees a sign nobody typed. Every other key is sent where it is.
+// shift state; the main block's "=" key sends its own code when it types "=", and the main
+// block's "-" and "=" keys, which type "-" and "+"/"=" on a US keyboard, send nothing when they
+// type something else on the host's layout (the German "ß" key), so the game never sees a sign
+// nobody typed. Such a silent key still ends the repeat of the key held before it, as every key
+// press does on the PC. Every other key is sent where it is.
 #pragma once
 
 #include <cstdint>
@@ -22,10 +24,11 @@ namespace pc {
 
 class KeyboardFeed {
  public:
-  // The keyboard repeats the key pressed last after it has been held for 500 ms, then about 30
-  // times a second, until it is released or another key is pressed.
+  // The keyboard repeats the key pressed last after it has been held for 500 ms, then 10.9
+  // times a second, until it is released or another key is pressed: the AT keyboard's setting
+  // after power-on (typematic byte 2Bh), which the program never changes.
   static constexpr std::int64_t kRepeatDelay = 500'000'000;
-  static constexpr std::int64_t kRepeatPeriod = 1'000'000'000 / 30;
+  static constexpr std::int64_t kRepeatPeriod = 10'000'000'000 / 109;
 
   // Receives each byte as a ScanCode event stamped -1 (the machine's wall-clock time).
   using Sink = std::function<void(const HostEvent&)>;
@@ -55,7 +58,10 @@ class KeyboardFeed {
     std::int64_t time;
   };
 
+  // The key at `usage` goes down as `key`, or, for one that must stay silent, sends nothing.
   void press(int usage, PcKey key, std::int64_t now);
+  // The key goes down as `key`: its make code, and it is the one that repeats.
+  void sendPress(int usage, PcKey key, std::int64_t now);
   void send(const ScanBytes& bytes);
 
   Sink sink_;

@@ -41,9 +41,10 @@ TEST_F(KeyboardFeedTest, LayoutsReachTheGameAsTheUsKeyboardTypesThem) {
     std::vector<int> make, brk;
   };
   const Case cases[] = {
-      // US: "+" is Shift and "="; "=" alone, or with no character known, is no sign at all.
+      // US: "+" is Shift and "="; "=" alone is the US key's own code 0Dh; with no character
+      // known (Ctrl held, a dead key) it could be a sign nobody typed, and stays silent.
       {"US shift =", kEquals, U'+', {0x4E}, {0xCE}},
-      {"US =", kEquals, U'=', {}, {}},
+      {"US =", kEquals, U'=', {0x0D}, {0x8D}},
       {"US = untyped", kEquals, 0, {}, {}},
       {"US -", kMinus, U'-', {0x4A}, {0xCA}},
       {"US a", kA, U'a', {0x1E}, {0x9E}},
@@ -58,7 +59,7 @@ TEST_F(KeyboardFeedTest, LayoutsReachTheGameAsTheUsKeyboardTypesThem) {
       // French: "-" on the 6 key, ")" where the US "-" is, "=" where the US "=" is.
       {"FR -", kDigit6, U'-', {0x4A}, {0xCA}},
       {"FR )", kMinus, U')', {}, {}},
-      {"FR =", kEquals, U'=', {}, {}},
+      {"FR =", kEquals, U'=', {0x0D}, {0x8D}},
       // A layout with no "+" on the main keys (Shift and the US "=" key types "*").
       {"no + on the main keys", kEquals, U'*', {}, {}},
       // The keypad types them on every layout, and its other keys are sent where they are.
@@ -107,57 +108,92 @@ TEST_F(KeyboardFeedTest, TheHostsOwnRepeatIsNotTheKeyboards) {
   EXPECT_EQ(feed_.repeatDue(), 500 * kMs);
 }
 
+// The AT keyboard after power-on repeats a held key after 500 ms, then 10.9 times a second: the
+// n-th repeat comes 500 ms + n / 10.9 s after the key went down.
+TEST_F(KeyboardFeedTest, RepeatsComeAtTheAtKeyboardsPowerOnRate) {
+  constexpr double kDelayMs = 500, kPerSecond = 10.9;
+  feed_.down(kLeft, 0);
+  feed_.flush();
+  EXPECT_EQ(sent(), (std::vector<int>{0xE0, 0x4B}));
+  for (int n = 0; n <= 30; ++n) {
+    SCOPED_TRACE(n);
+    const double expectedMs = kDelayMs + n * 1000 / kPerSecond;
+    const auto due = feed_.repeatDue();
+    ASSERT_TRUE(due);
+    EXPECT_NEAR(static_cast<double>(*due) / kMs, expectedMs, 0.001);
+    feed_.repeat(*due - 1);
+    EXPECT_EQ(sent(), (std::vector<int>{}));
+    feed_.repeat(*due);
+    EXPECT_EQ(sent(), (std::vector<int>{0xE0, 0x4B}));
+  }
+}
+
 TEST_F(KeyboardFeedTest, TheKeyPressedLastRepeatsWhileHeld) {
   struct Step {
     enum { Down, Up, Repeat } what;
     std::int64_t ms;
-    int usage;              // pressed or released
-    std::vector<int> sent;  // for Repeat: the bytes expected
+    int usage = 0;          // pressed or released
+    char32_t typed = 0;     // what a key pressed types on the host's layout (0: nothing)
+    std::vector<int> sent;  // the bytes expected
   };
+  // 500 ms + 1 / 10.9 s: 591.7 ms.
   const std::vector<Step> steps = {
-      {Step::Down, 0, kLeft, {}},
-      {Step::Repeat, 499, 0, {}},
-      {Step::Repeat, 500, 0, {0xE0, 0x4B}},
-      {Step::Repeat, 510, 0, {}},
-      {Step::Repeat, 533, 0, {}},
-      {Step::Repeat, 534, 0, {0xE0, 0x4B}},
-      {Step::Down, 600, kUp, {}},  // another key takes over
-      {Step::Repeat, 1000, 0, {}},
-      {Step::Repeat, 1100, 0, {0xE0, 0x48}},
-      {Step::Up, 1101, kLeft, {}},  // releasing the first key changes nothing
-      {Step::Repeat, 1134, 0, {0xE0, 0x48}},
-      {Step::Up, 1135, kUp, {}},
-      {Step::Repeat, 5000, 0, {}},
-      // A host that falls behind gets one repeat, and the next one on the schedule after it.
-      {Step::Down, 6000, kLeft, {}},
-      {Step::Repeat, 9000, 0, {0xE0, 0x4B}},
-      {Step::Repeat, 9001, 0, {}},
-      {Step::Repeat, 9034, 0, {0xE0, 0x4B}},
-      // The repeat of a key that types "+" is the keypad's "+"; a silent key does not repeat,
-      // nor stop the key that does.
-      {Step::Down, 10000, kEquals, {}},
-      {Step::Repeat, 10500, 0, {0x4E}},
-      {Step::Down, 10520, kMinus, {}},
-      {Step::Repeat, 10534, 0, {0x4E}},
+      {Step::Down, 0, kLeft, 0, {0xE0, 0x4B}},
+      {Step::Repeat, 499, 0, 0, {}},
+      {Step::Repeat, 500, 0, 0, {0xE0, 0x4B}},
+      {Step::Repeat, 510, 0, 0, {}},
+      {Step::Repeat, 591, 0, 0, {}},
+      {Step::Repeat, 592, 0, 0, {0xE0, 0x4B}},
+      {Step::Down, 600, kUp, 0, {0xE0, 0x48}},  // another key takes over
+      {Step::Repeat, 1099, 0, 0, {}},
+      {Step::Repeat, 1100, 0, 0, {0xE0, 0x48}},
+      {Step::Up, 1101, kLeft, 0, {0xE0, 0xCB}},  // releasing the first key changes nothing
+      {Step::Repeat, 1191, 0, 0, {}},
+      {Step::Repeat, 1192, 0, 0, {0xE0, 0x48}},
+      {Step::Up, 1193, kUp, 0, {0xE0, 0xC8}},
+      {Step::Repeat, 5000, 0, 0, {}},
+      // A host that falls behind gets one repeat, and the next one on the schedule after it:
+      // 6500 ms + 28 / 10.9 s = 9068.8 ms.
+      {Step::Down, 6000, kLeft, 0, {0xE0, 0x4B}},
+      {Step::Repeat, 9000, 0, 0, {0xE0, 0x4B}},
+      {Step::Repeat, 9001, 0, 0, {}},
+      {Step::Repeat, 9068, 0, 0, {}},
+      {Step::Repeat, 9069, 0, 0, {0xE0, 0x4B}},
+      {Step::Up, 9070, kLeft, 0, {0xE0, 0xCB}},
+      // The repeat of a key that types "+" is the keypad's "+". A key that stays silent does
+      // not repeat, and it ends the repeat of the key held before it, as any key press does.
+      {Step::Down, 10000, kEquals, U'+', {0x4E}},
+      {Step::Repeat, 10500, 0, 0, {0x4E}},
+      {Step::Down, 10520, kMinus, U'ß', {}},
+      {Step::Repeat, 10592, 0, 0, {}},
+      {Step::Repeat, 20000, 0, 0, {}},
+      {Step::Up, 20001, kMinus, 0, {}},
+      {Step::Up, 20002, kEquals, 0, {0xCE}},
+      // The "=" key typing "=" is the US keyboard's: its own code 0Dh, and its repeat, until
+      // the next key press takes over.
+      {Step::Down, 21000, kEquals, U'=', {0x0D}},
+      {Step::Repeat, 21500, 0, 0, {0x0D}},
+      {Step::Down, 21600, kA, U'a', {0x1E}},
+      {Step::Repeat, 22000, 0, 0, {}},
+      {Step::Repeat, 22100, 0, 0, {0x1E}},
+      {Step::Up, 22101, kEquals, 0, {0x8D}},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.ms);
     switch (s.what) {
       case Step::Down:
         feed_.down(s.usage, s.ms * kMs);
-        if (s.usage == kEquals) feed_.typed(U'+');
+        if (s.typed != 0) feed_.typed(s.typed);
         feed_.flush();
-        sent();
         break;
       case Step::Up:
         feed_.up(s.usage);
-        sent();
         break;
       case Step::Repeat:
         feed_.repeat(s.ms * kMs);
-        EXPECT_EQ(sent(), s.sent);
         break;
     }
+    EXPECT_EQ(sent(), s.sent);
     if (const auto due = feed_.repeatDue()) {
       EXPECT_GT(*due, s.ms * kMs);
     }

@@ -69,6 +69,11 @@ TEST_F(CommandLineTest, ExitCodesAndMessages) {
       {"--headless --replay " + (dir_ / "wrong.jsonl").string(), 3,
        "wrong.jsonl: frame 2: lives: recorded 1, produced 5"},
       {"--headless --record " + (dir_ / "no/such/folder/r.jsonl").string(), 2, "cannot write"},
+      {"--headless --frames 5 --screenshots " + (dir_ / "no/such/folder").string(), 2,
+       "no/such/folder: no such folder"},
+      {"--headless --frames 5 --screenshots " + (dir_ / "bad.jsonl").string(), 2,
+       "bad.jsonl: not a folder"},
+      {"--headless --frames 5 --screenshots " + dir_.string(), 0, ""},
       // A write that fails ends the run, said once.
       {"--headless --frames 50 --record /dev/full", 2,
        "splitshot: cannot write /dev/full: No space left on device"},

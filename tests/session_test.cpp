@@ -2,6 +2,7 @@
 #include "host/session.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <csignal>
 #include <filesystem>
@@ -116,6 +117,37 @@ TEST_F(SessionTest, AScriptedGamePlaysBackAndItsTraceIsTheRecording) {
     EXPECT_EQ(replay->header.seed, 4242u);
     EXPECT_EQ(playBack(recording, file("trace.jsonl")), 0) << said_;
     EXPECT_TRUE(tests::SameLines(ReadFile(file("trace.jsonl")), ReadFile(recording)));
+  }
+}
+
+// The text of a gzip file, every member of it, through zlib's own reader.
+std::string Gunzipped(const fs::path& file) {
+  std::string text;
+  gzFile in = gzopen(file.c_str(), "rb");
+  if (!in) return text;
+  char block[65536];
+  for (int n; (n = gzread(in, block, sizeof block)) > 0;) text.append(block, n);
+  gzclose(in);
+  return text;
+}
+
+TEST_F(SessionTest, AGzipTraceHoldsTheRecordingsLinesInWholeMembers) {
+  // A whole game is some megabytes of lines: many members, written by several threads.
+  for (const std::optional<std::int64_t> frames : {std::optional<std::int64_t>(), {1}}) {
+    SCOPED_TRACE(frames ? "one frame" : "a whole game");
+    const fs::path recording = recordGame(frames);
+    const fs::path trace = file("trace.jsonl.gz");
+    ASSERT_EQ(playBack(recording, trace), 0) << said_;
+    const std::string text = ReadFile(recording);
+    if (!frames) {
+      EXPECT_GT(text.size(), 2'000'000u);
+    }
+    const std::string gz = ReadFile(trace);
+    ASSERT_GE(gz.size(), 2u);
+    EXPECT_EQ(gz.substr(0, 2), "\x1F\x8B");
+    EXPECT_EQ(Gunzipped(trace), text);
+    // Played back in its turn, the compressed trace checks.
+    EXPECT_EQ(playBack(trace), 0) << said_;
   }
 }
 

@@ -150,6 +150,10 @@ void RunMonitor::clock(float& reading) {
   current_.clock.push_back(std::bit_cast<std::uint32_t>(reading));
 }
 
+bool RunMonitor::watchesClock() const {
+  return open_;
+}
+
 void RunMonitor::sound(const char* name) {
   if (!open_) return;
   const auto sound = SoundFromName(name);

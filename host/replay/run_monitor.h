@@ -79,6 +79,7 @@ class RunMonitor final : public prog::RunObserver {
   void key(std::uint8_t& character) override;
   void input(prog::Input which, bool& value) override;
   void clock(float& reading) override;
+  bool watchesClock() const override;
   void sound(const char* name) override;
   void frameEnd() override;
   void ending(prog::Ending how) override;

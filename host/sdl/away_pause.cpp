@@ -24,7 +24,6 @@ void AwayPause::handle(const SDL_WindowEvent& event) {
   if (away == paused_) return;
   paused_ = away;
   link_.setPaused(away);
-  video_.setTitle(away ? "splitshot (paused)" : "splitshot");
 }
 
 }  // namespace host

@@ -114,7 +114,9 @@ TEST_F(InputTest, HeldKeyRepeatsItsMakeCode) {
   input_.repeat(499 * kMs);
   EXPECT_EQ(sent_, (std::vector<int>{}));
   input_.repeat(500 * kMs);
-  input_.repeat(534 * kMs);
+  input_.repeat(591 * kMs);  // the next at 500 ms + 1 / 10.9 s: 591.7 ms
+  EXPECT_EQ(sent_, (std::vector<int>{0xE0, 0x4B}));
+  input_.repeat(592 * kMs);
   EXPECT_EQ(sent_, (std::vector<int>{0xE0, 0x4B, 0xE0, 0x4B}));
   // The repeat of a substituted key is the substitute's.
   batch({Key(true, SDL_SCANCODE_EQUALS, SDLK_EQUALS, KMOD_LSHIFT), Text("+")}, 600 * kMs);

@@ -16,6 +16,11 @@ int VerticalMultiple(Size source, Size display, int x) {
 
 }  // namespace
 
+ScaleOptions ScaleOptionsFor(Size source, bool aspect, bool integerOnly) {
+  constexpr Size kPlayField{320, 200};
+  return {aspect, integerOnly && (!aspect || source == kPlayField)};
+}
+
 Size DisplayShape(Size source, bool aspect) {
   // The 320 x 200 mode filled a 4:3 screen: each pixel 1.2 times as tall as wide.
   if (!aspect) return source;

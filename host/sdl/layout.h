@@ -29,6 +29,13 @@ struct PictureLayout {
 // 320 x 200 screen at 4:3) placed in a drawable of `area` pixels.
 PictureLayout LayOut(Size source, Size display, Size area, ScaleOptions options);
 
+// How a picture of `source` pixels is scaled, with `aspect` (4:3) and `integerOnly` (--integer)
+// as the options ask. Whole multiples give the play-field's 320 x 200 its 4:3 exactly (6 down
+// for 5 across) and any picture its square pixels; the text screen's 720 x 400 comes near 4:3
+// in whole multiples only from 1440 x 1200 up (2 across and 3 down: 1.2:1), and below that
+// only as 1.8:1 or 0.9:1, so at 4:3 it is scaled as without --integer.
+ScaleOptions ScaleOptionsFor(Size source, bool aspect, bool integerOnly);
+
 // The shape the picture is shown at: the screen's 320 x 200 pixels, 4:3 or square.
 Size DisplayShape(Size source, bool aspect);
 

@@ -58,6 +58,38 @@ TEST(Layout, IntegerScalingUsesWholeMultiplesOnly) {
   }
 }
 
+// Under --integer the text screen (720 x 400) in the window made for the play-field: whole
+// multiples there would be 720 x 400 (1.8:1) or 720 x 800 (0.9:1), so at 4:3 it fills the
+// window's width as without --integer; with square pixels whole multiples keep its shape.
+TEST(Layout, IntegerScalingShowsTheTextScreenAt4To3) {
+  const Size text{720, 400};
+  struct Case {
+    Size area;
+    bool aspect;
+    Rect dest;
+    Size prescaled;
+  };
+  const Case cases[] = {
+      {{960, 800}, true, {0, 40, 960, 720}, {720, 400}},       // the --integer window, scale 3
+      {{1600, 1200}, true, {0, 0, 1600, 1200}, {1440, 1200}},  // scale 5
+      {{2160, 1620}, true, {0, 0, 2160, 1620}, {2160, 1600}},  // 3 x 4 first, then smoothly
+      {{960, 800}, false, {120, 200, 720, 400}, {720, 400}},   // square pixels: 1 x 1
+      {{1500, 900}, false, {30, 50, 1440, 800}, {1440, 800}},  // square pixels: 2 x 2
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.area.w << "x" << c.area.h << " aspect " << c.aspect);
+    const auto layout =
+        LayOut(text, DisplayShape(text, c.aspect), c.area, ScaleOptionsFor(text, c.aspect, true));
+    EXPECT_EQ(layout.dest, c.dest);
+    EXPECT_EQ(layout.prescaled, c.prescaled);
+    const double shape = static_cast<double>(layout.dest.w) / layout.dest.h;
+    EXPECT_NEAR(shape, c.aspect ? 4.0 / 3 : 1.8, 0.01);
+  }
+  // The play-field keeps its whole multiples.
+  EXPECT_TRUE(ScaleOptionsFor({320, 200}, true, true).integerOnly);
+  EXPECT_FALSE(ScaleOptionsFor({320, 200}, true, false).integerOnly);
+}
+
 TEST(Layout, ScaledSourceIsAlwaysWholeMultiplesOfThePixel) {
   for (int w = 50; w < 2000; w += 37) {
     for (int h = 50; h < 1500; h += 41) {

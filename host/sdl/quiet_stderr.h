@@ -1,7 +1,10 @@
-// Standard error sent nowhere for a while: the libraries under SDL (sound servers, display
+// Standard error held back for a while: the libraries under SDL (sound servers, display
 // servers) write their own complaints while SDL looks for a device, and the program says in one
-// line what it means.
+// line what it means. The program's own lines written meanwhile (by its machine's thread, which
+// may be starting the run: a refused option) are passed on at the end.
 #pragma once
+
+#include <cstdio>
 
 namespace host {
 
@@ -16,6 +19,7 @@ class QuietStandardError {
 
  private:
   int saved_ = -1;
+  std::FILE* held_ = nullptr;  // what was written meanwhile
 };
 
 }  // namespace host

@@ -1,5 +1,6 @@
 #include "host/sdl/video.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 
 #include "host/sdl/sharp_scale.h"
 #include "host/sdl/software_gl.h"
+#include "host/sdl/window_manager.h"
 
 namespace host {
 
@@ -49,8 +51,7 @@ std::unique_ptr<Video> Video::Open(const VideoSettings& settings, std::string& e
                  *settings.scale, desktop.w, desktop.h, scale);
   }
   const Size size = WindowSizeAt({kWidth, kHeight}, shape, scale, settings.integerOnly);
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   SDL_Window* window = SDL_CreateWindow("splitshot", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                         size.w, size.h, flags);
   if (!window) {
@@ -82,9 +83,9 @@ std::unique_ptr<Video> Video::Open(const VideoSettings& settings, std::string& e
     }
   }
   SDL_SetWindowMinimumSize(window, kWidth / 2, kHeight / 2);
-  if (settings.fullscreen) SDL_ShowCursor(SDL_DISABLE);
   std::unique_ptr<Video> video(new Video(settings, window, renderer));
-  video->windowed_ = size;  // for a window that starts full screen
+  // Full screen once the window is there, the same way as F11 makes it.
+  if (settings.fullscreen) video->toggleFullscreen();
   return video;
 }
 
@@ -173,7 +174,7 @@ void Video::redrawSurface(bool whole) {
   PictureLayout layout;
   if (haveScreen_) {
     layout = LayOut(sourceSize_, DisplayShape(sourceSize_, settings_.aspect), area,
-                    {settings_.aspect, settings_.integerOnly});
+                    ScaleOptionsFor(sourceSize_, settings_.aspect, settings_.integerOnly));
   }
   const Uint32 format = surface->format->format;
   const bool direct = format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888;
@@ -218,8 +219,9 @@ void Video::redrawTextures() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   if (haveScreen_ && area.w > 0 && area.h > 0) {
-    const PictureLayout layout = LayOut(sourceSize_, DisplayShape(sourceSize_, settings_.aspect),
-                                        area, {settings_.aspect, settings_.integerOnly});
+    const PictureLayout layout =
+        LayOut(sourceSize_, DisplayShape(sourceSize_, settings_.aspect), area,
+               ScaleOptionsFor(sourceSize_, settings_.aspect, settings_.integerOnly));
     const SDL_Rect dest{layout.dest.x, layout.dest.y, layout.dest.w, layout.dest.h};
     SDL_Texture* picture = source_;  // nearest neighbour, for a picture drawn at whole multiples
     if (layout.prescaled != Size{dest.w, dest.h} && SDL_RenderTargetSupported(renderer_) &&
@@ -241,13 +243,30 @@ void Video::setTitle(const std::string& title) {
 }
 
 void Video::toggleFullscreen() {
-  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-  if (!full) SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  // Without a window manager SDL may be left believing the window still has the full screen's
-  // size, and draws the picture at that scale, cut off, until the next resize: the size is set
-  // back as it was, which also tells SDL.
-  if (full && windowed_.w > 0) SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+  const bool full = fullscreen_;
+  fullscreen_ = !full;
+  if (!full) {
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    SDL_GetWindowPosition(window_, &windowedAt_.x, &windowedAt_.y);
+  }
+  if (HasWindowManager(window_) == false) {
+    // Nobody would act on the request to fill the screen, and SDL would draw for the screen's
+    // size in the window of its old size, the picture cut off: the window is made to cover the
+    // screen, without its border, and put back as it was.
+    SDL_Rect screen{0, 0, windowed_.w, windowed_.h};
+    SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &screen);
+    SDL_SetWindowBordered(window_, full ? SDL_TRUE : SDL_FALSE);
+    const SDL_Rect to =
+        full ? SDL_Rect{windowedAt_.x, windowedAt_.y, windowed_.w, windowed_.h} : screen;
+    SDL_SetWindowPosition(window_, to.x, to.y);
+    SDL_SetWindowSize(window_, to.w, to.h);
+  } else {
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // SDL may be left believing the window still has the full screen's size, and draw the
+    // picture at that scale, cut off, until the next resize: the size is set back as it was,
+    // which also tells SDL.
+    if (full && windowed_.w > 0) SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+  }
   SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
   redraw(true);
 }

@@ -52,7 +52,9 @@ class Video {
 
   VideoSettings settings_;
   SDL_Window* window_;
-  Size windowed_;                  // the window's size before it went full screen
+  bool fullscreen_ = false;
+  Size windowed_;  // the window's size and place before it went full screen
+  Rect windowedAt_;
   SDL_Renderer* renderer_;         // none: drawn on the CPU into the window's surface
   SDL_Texture* source_ = nullptr;  // the picture, one texel a pixel
   Size sourceSize_;                // the picture shown

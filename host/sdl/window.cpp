@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "host/sdl/audio.h"
@@ -115,6 +116,11 @@ class MachineThread {
             startAudio(&machine.timeline());
             link.attach(machine);
           };
+          if (!options.replay) {
+            backend.onEnding = [&seam](prog::Ending how) {
+              if (how == prog::Ending::GameOver) seam.waitsForEnter();
+            };
+          }
           backend.onEnd = [&] {
             if (running) seam.programEnded(running->textScreen());
             stopAudio();
@@ -169,7 +175,7 @@ class MachineThread {
   int exitCode_ = 0;
   pc::ProgramEnd end_;
   std::mutex audioMutex_;
-  Audio* audio_ = nullptr;              // guarded by audioMutex_
+  Audio* audio_ = nullptr;               // guarded by audioMutex_
   const pc::Timeline* clock_ = nullptr;  // guarded by audioMutex_; the running machine's
   std::thread thread_;
 };
@@ -184,7 +190,7 @@ class EventLoop {
         seam_(seam),
         folder_(options.screenshots.value_or(".")),
         input_([&link](const pc::HostEvent& event) { link.push(event); }),
-        away_(video, link, !options.noPause),
+        away_(link, !options.noPause),
         controllers_([this](const std::set<int>& usages) { input_.padHeld(usages, NowNs()); }) {}
 
   void run(WindowStats& stats);
@@ -193,6 +199,7 @@ class EventLoop {
  private:
   bool handle(const SDL_Event& event);  // false once the program has ended
   void screenshot();
+  void showTitle();
 
   Video& video_;
   MachineLink& link_;
@@ -202,6 +209,7 @@ class EventLoop {
   AwayPause away_;
   Controllers controllers_;
   ShownScreen screen_;
+  std::string title_ = "splitshot";
 };
 
 // SDL's own wait counts whole milliseconds: it ends up to this much before the moment to present
@@ -247,6 +255,7 @@ void EventLoop::run(WindowStats& stats) {
     }
     input_.flush();
     input_.repeat(NowNs());
+    showTitle();
     if (running && moment && Clock::now() >= *moment - kEarly) {
       seam_.waitForRetrace(schedule.retraces, screen_, *moment + kLate);
     }
@@ -286,6 +295,20 @@ bool EventLoop::handle(const SDL_Event& event) {
       break;
   }
   return true;
+}
+
+// The title says what the game waits for when that is not plain: the player to come back, or
+// Enter at game over, where the game gives no word of its own.
+void EventLoop::showTitle() {
+  std::string title = "splitshot";
+  if (away_.paused()) {
+    title += " (paused)";
+  } else if (seam_.waitingForEnter()) {
+    title += " (Game over: Enter leaves)";
+  }
+  if (title == title_) return;
+  title_ = title;
+  video_.setTitle(title_);
 }
 
 void EventLoop::screenshot() {

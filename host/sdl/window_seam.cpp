@@ -35,8 +35,19 @@ void WindowSeam::programEnded(const pc::TextScreen& text) {
   {
     std::lock_guard lock(mutex_);
     shared_ = work_;
+    endText_ = text;
   }
   retraced_.notify_all();
+}
+
+void WindowSeam::waitsForEnter() {
+  waitingForEnter_ = true;
+  if (wake_) wake_();
+}
+
+std::optional<pc::TextScreen> WindowSeam::endText() const {
+  std::lock_guard lock(mutex_);
+  return endText_;
 }
 
 void WindowSeam::retraceAhead(std::int64_t index, const pc::Monitor& monitor) {

@@ -48,11 +48,17 @@ class WindowSeam final : public pc::HostSeam {
   // The program has ended (on the machine's thread): from now on the monitor shows the text
   // screen as the program left it, its last line on it, with the cursor showing.
   void programEnded(const pc::TextScreen& text);
+  // The program waits at game over for Enter (its own line read): the window's thread is woken
+  // to say so.
+  void waitsForEnter();
 
   // ---- For the window's thread ----
   // Where the speaker's changes go from now on (before, they are not heard).
   void setSpeaker(SpeakerSink* speaker) { speaker_ = speaker; }
   bool hasEnded() const;
+  bool waitingForEnter() const { return waitingForEnter_; }
+  // The text screen as the program left it, once it has ended.
+  std::optional<pc::TextScreen> endText() const;
   struct Schedule {
     std::int64_t retraces = 0;              // how many have started
     std::optional<Clock::time_point> next;  // when the next one starts, once one has
@@ -77,10 +83,12 @@ class WindowSeam final : public pc::HostSeam {
 
   ShownScreen work_;  // the machine thread's copy
   std::atomic<bool> wakeAsked_{false};
+  std::atomic<bool> waitingForEnter_{false};
 
   mutable std::mutex mutex_;
   mutable std::condition_variable retraced_;
   ShownScreen shared_;
+  std::optional<pc::TextScreen> endText_;
   Schedule schedule_;
   bool ended_ = false;
 };

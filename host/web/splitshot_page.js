@@ -66,7 +66,7 @@
       status = touchHint() ? 'Level complete: press Enter.' : 'Level complete: press a key.';
       hint = hints.level();
     } else if (run && run.waiting === 'gameover') {
-      status = 'Game over: press Enter.';
+      status = 'Game over: Enter leaves.';
       hint = hints.gameover();
     } else if (run) {
       status = 'Playing.';

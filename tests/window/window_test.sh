@@ -3,8 +3,12 @@
 # screen comes first, then the play-field; the arrow keys move the player, Space fires, F12 saves
 # a screenshot, F11 twice leaves the picture filling the window, the game stands still while the
 # window has lost the focus, and Esc ends the program with exit code 0 within a second. Then: a
+# window started full screen shows the whole picture on the screen, F11 gives the window back; a
+# --screenshots folder that is not there is refused at start; a
 # program that ends with an error keeps its text screen up with the error line until a key (exit
-# code 1), and a replay played back in the window shows its last screen before the window closes.
+# code 1), a run-time error in graphics leaves its line alone on the text screen, the cursor
+# blinking, the title says "Game over: Enter leaves" at the game-over wait, and a replay played
+# back in the window shows its last screen before the window closes.
 #
 # Usage: window_test.sh SPLITSHOT [PICTURE]   PICTURE: where to keep a shot of the play-field
 # Exit code 77 (skipped) when the X tools are not installed.
@@ -242,6 +246,38 @@ limit=${SPLITSHOT_ESC_LIMIT_MS:-1000}
 echo "PASS: text screen, play-field, moves, fire, screenshot$pad, full screen, pause when away," \
   "Esc ended it in $took ms"
 
+# Started full screen, without a window manager: the window covers the 1280 x 1024 screen, and
+# the whole picture is on it, the magenta border at both edges (1280 x 960, 32 rows black above
+# and below); F11 gives the window of --scale 3 back.
+start --fullscreen --mute
+sleep 3.5  # the 2 s start-up wait and the 1 s speed calibration
+import -window root "$work/full.png"
+edge() {  # the share of the border's magenta in a 16-pixel column from x = $1
+  convert "$work/full.png" -crop "16x800+$1+100" +repage -fill black +opaque '#AA00AA' \
+    -fill white -opaque '#AA00AA' -colorspace gray -format '%[fx:mean]' info:
+}
+more "$(edge 0)" 0.01 || fail "full screen: no left border at the screen's left edge"
+more "$(edge 1264)" 0.01 || fail "full screen: no right border at the screen's right edge"
+geometry() { xdotool getwindowgeometry "$win" | awk '/Geometry/ { print $2 }'; }
+[ "$(geometry)" = 1280x1024 ] || fail "full screen: the window is $(geometry), not the screen"
+hold F11 0.05
+for _ in $(seq 20); do [ "$(geometry)" = 960x720 ] && break; sleep 0.1; done
+[ "$(geometry)" = 960x720 ] || fail "after F11 the window is $(geometry), not 960x720"
+hold Escape 0.05
+finish 3
+[ "$code" = 0 ] || fail "exit code $code after Esc in full screen"
+echo "PASS: started full screen, the whole picture on the screen; F11 gave the window back"
+
+# A screenshot folder that is not there is refused at start, with its line on standard error
+# (written while SDL starts, when the libraries' own complaints are held back).
+code=0
+(cd "$work" && timeout 10 "$splitshot" --mute --screenshots "$work/nowhere" >"$work/out" \
+  2>"$work/err") || code=$?
+[ "$code" = 2 ] || fail "exit code $code for a --screenshots folder that is not there"
+grep -q "^splitshot: --screenshots $work/nowhere: no such folder$" "$work/err" ||
+  fail "no line for the missing --screenshots folder"
+echo "PASS: a --screenshots folder that is not there was refused at start"
+
 # No graphics driver in the folder: the program ends with the library's error line after its
 # 2 s start-up wait. The window stays on the text screen, the line on it, until a key.
 mkdir "$work/empty"
@@ -265,6 +301,62 @@ hold a 0.05
 finish 2
 [ "$code" = 1 ] || fail "exit code $code after the BGI error"
 echo "PASS: the BGI error's text screen stayed until a key; exit code 1"
+
+# A picture too large for DOS to tell its size: the program stops with run-time error 100 after
+# graphics started. Leaving graphics set the text mode, which cleared the screen: the error line
+# is on the first row, alone, and under it the cursor goes on blinking until a key.
+cp -r "$(dirname "$splitshot")/data" "$work/huge"
+truncate -s 4294967295 "$work/huge/resim2"
+start --scale 3 --dir "$work/huge"
+for _ in $(seq 100); do grep -q "Runtime error 100" "$work/out" && break; sleep 0.05; done
+grep -q "Runtime error 100" "$work/out" || fail "no run-time error 100"
+sleep 0.5
+kill -0 "$game" 2>/dev/null || fail "the window closed on the run-time error"
+shot graphics_error
+cp "$work/graphics_error.png" "$work/error.png"
+first=$(line_width 0)
+second=$(line_width 1)
+# "Runtime error 100 at 0000:0000." is 31 cells of 12 pixels; nothing under it.
+((first > 330 && first <= 372)) || fail "the first row is not the error line alone ($first wide)"
+[ -z "$second" ] || [ "$second" -le 12 ] || fail "the row under the error line is not empty ($second wide)"
+# The cursor's cell, row 1, column 0: 12 x 28 pixels, lit on its scan lines 13 and 14 (about
+# 3.6 rows of pixels) for 228 ms, dark for 228 ms.
+cursor_lit() {
+  convert "$work/$1.png" -crop "12x28+0+29" +repage -fill black +opaque '#AAAAAA'     -fill white -opaque '#AAAAAA' -colorspace gray -format '%[fx:mean>0.05]' info:
+}
+lit=0 dark=0
+for i in $(seq 20); do
+  shot "blink$i"
+  if [ "$(cursor_lit "blink$i")" = 1 ]; then lit=$((lit + 1)); else dark=$((dark + 1)); fi
+  ((lit > 0 && dark > 0)) && break
+  sleep 0.07
+done
+((lit > 0 && dark > 0)) || fail "the end screen's cursor does not blink ($lit lit, $dark dark shots)"
+hold a 0.05
+finish 2
+[ "$code" = 100 ] || fail "exit code $code after the run-time error"
+echo "PASS: the run-time error in graphics left its line alone on the text screen, the cursor" \
+  "blinking; exit code 100"
+
+# Game over: the program waits for Enter with no word of its own; the title says it. A "+" held
+# for 1.8 s (the keyboard's own repeat makes a dozen of them) speeds the game up enough for the
+# balls to take the five lives of a player standing still within seconds.
+start --scale 3 --mute --seed 7
+sleep 3.5  # the 2 s start-up wait and the 1 s speed calibration
+hold KP_Add 1.8
+for _ in $(seq 300); do
+  [[ "$(title)" == *"Game over: Enter leaves"* ]] && break
+  kill -0 "$game" 2>/dev/null || fail "the game ended before its game-over wait"
+  sleep 0.1
+done
+[[ "$(title)" == *"Game over: Enter leaves"* ]] || fail "no game over in the title: $(title)"
+shot game_over
+sleep 0.5
+kill -0 "$game" 2>/dev/null || fail "the game-over wait did not wait"
+hold Return 0.05
+finish 3
+[ "$code" = 0 ] || fail "exit code $code after Enter at game over"
+echo "PASS: the title said \"Game over: Enter leaves\" at the game-over wait, and Enter left"
 
 # A replay played back in the window: at its game-over wait the last screen stays up (the life
 # icons gone, the play-field still there) before the window closes by itself.

@@ -436,7 +436,7 @@ test('game over: the status and the hint follow the wait; a hidden page stands s
 
   const over = await waitFor(page, 'the game-over wait', (s) => s.status.startsWith('Game over'), 90);
   assert.ok(over.frames > hidden.frames, 'the game went on after the page was back');
-  assert.equal(over.status, 'Game over: press Enter.');
+  assert.equal(over.status, 'Game over: Enter leaves.');
   assert.equal(over.hint, 'Enter ends the game.');
   await page.waitForTimeout(500);
   assert.equal((await state(page)).exitCode, null, 'the program waits');
