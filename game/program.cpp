@@ -101,6 +101,7 @@ pc::ProgramEnd RunProgram(RunObserver* observer, RunStates* states,
   }
   auto ended = std::make_shared<State>();
   ended->checkpoint = journal->endCheckpoint(end);
+  ended->observed = journal->endObservations();
   std::lock_guard lock(states->mutex_);
   states->end_ = std::move(ended);
   states->machine_ = nullptr;

@@ -29,13 +29,27 @@ Checkpoint RunJournal::endCheckpoint(const pc::ProgramEnd& end) const {
   return c;
 }
 
+std::vector<Observation> RunJournal::endObservations() const {
+  if (!ending_) return {};
+  return {{Observation::Kind::Ending, static_cast<std::uint8_t>(*ending_), 0, 1}};
+}
+
 void RunJournal::beginRestore(const Checkpoint& checkpoint, std::vector<Observation> observed) {
   ApplyProgramState(checkpoint.program);
   machine_.applyState(checkpoint.machine);
   checkpoint_ = checkpoint;
   framesBegun_ = checkpoint.framesBegun;
-  observed_.clear();
+  ending_.reset();
+  for (const Observation& o : observed) {
+    if (o.kind == Observation::Kind::Ending) ending_ = static_cast<Ending>(o.which);
+  }
   overflowed_ = false;
+  // After the program's end nothing runs again to note what the state holds.
+  if (checkpoint.at == Checkpoint::At::End) {
+    observed_ = observed;
+  } else {
+    observed_.clear();
+  }
   replay_ = std::move(observed);
   replayAt_ = 0;
   replayUsed_ = 0;
@@ -153,6 +167,7 @@ void RunJournal::frameEnd() {
 
 void RunJournal::ending(Ending how) {
   using K = Observation::Kind;
+  ending_ = how;
   const auto w = static_cast<std::uint8_t>(how);
   if (replaying()) {
     replayed(K::Ending, w);

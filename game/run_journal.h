@@ -35,8 +35,10 @@ class RunJournal final : public RunObserver {
 
   // Takes a checkpoint here; the notes and the machine's log start again.
   void checkpoint(Checkpoint::At at);
-  // The checkpoint of the program's end.
+  // The checkpoint of the program's end, and what an observer hears of a run restored to it:
+  // how the program said it ends, if it did.
   Checkpoint endCheckpoint(const pc::ProgramEnd& end) const;
+  std::vector<Observation> endObservations() const;
   const Checkpoint& lastCheckpoint() const { return checkpoint_; }
   const std::vector<Observation>& observed() const { return observed_; }
   // More calls came since the checkpoint than a state can hold.
@@ -68,6 +70,7 @@ class RunJournal final : public RunObserver {
   std::int64_t framesBegun_ = 0;
   std::vector<Observation> observed_;
   bool overflowed_ = false;
+  std::optional<Ending> ending_;
   std::vector<Observation> replay_;
   std::size_t replayAt_ = 0;
   std::uint32_t replayUsed_ = 0;  // of replay_[replayAt_]'s repeats

@@ -1,8 +1,10 @@
 #include "host/state_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 
 #include "host/files/file_errors.h"
 #include "host/files/output_file.h"
@@ -16,18 +18,28 @@ std::optional<prog::StateBytes> ReadStateFile(const std::filesystem::path& file,
     error = "cannot read " + file.string() + ": it is a folder";
     return std::nullopt;
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = CannotOpenText("cannot read", file, errno != 0 ? errno : ENOENT);
+  // POSIX calls, not a stream: the page's build has no room for the streams library.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = CannotOpenText("cannot read", file, errno);
     return std::nullopt;
   }
   prog::StateBytes bytes(prog::kMaxStateSize + 1);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (in.bad()) {
-    error = CannotOpenText("cannot read", file, EIO);
-    return std::nullopt;
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int code = errno;
+      ::close(fd);
+      error = CannotOpenText("cannot read", file, code);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
   }
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  ::close(fd);
+  bytes.resize(got);
   return bytes;
 }
 
@@ -75,8 +87,8 @@ void StateCapture::write(std::int64_t frame, const prog::StateBytes& bytes) {
     written_[i] = true;
     OutputFile out;
     if (!out.open(wanted_[i].file) ||
-        !out.write({reinterpret_cast<const char*>(bytes.data()), bytes.size()}) || !out.close() ||
-        !out.place()) {
+        !out.write({reinterpret_cast<const char*>(bytes.data()), bytes.size()}) || !out.place() ||
+        !out.close()) {
       out.remove();
       failed_ = true;
       if (failures_) failures_->add("--save-state " + std::to_string(frame) + ": " + out.error());

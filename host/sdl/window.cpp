@@ -138,8 +138,9 @@ class MachineThread {
           try {
             exitCode_ = RunSession(options, backend, &end_);
           } catch (const std::exception& e) {
+            // Out of memory or threads: a resource failure.
             std::fprintf(stderr, "splitshot: %s\n", e.what());
-            exitCode_ = 1;
+            exitCode_ = 2;
           }
           link.detach();
           seam.ended();
@@ -333,6 +334,10 @@ bool EventLoop::handle(const SDL_Event& event) {
 
 void EventLoop::rewind(bool on) {
   if (on == states_.rewinding()) return;
+  if (on && !states_.refusal().empty()) {
+    tell("no rewind: " + states_.refusal());
+    return;
+  }
   states_.hostHolds(input_.heldPcKeys());
   states_.setRewinding(on);
   seam_.holdPictures(on);
@@ -384,16 +389,23 @@ void EventLoop::screenshot() {
 }  // namespace
 
 int RunWindowed(const Options& options) {
+  // Before the machine's thread and SDL start, so that no signal is lost and an ignored one stays
+  // ignored: SDL then installs no handlers of its own, and the event loop looks at the signal.
+  const StopSignals signals;
   WindowStats stats;
   WindowSeam seam(PostWakeEvent);
   MachineLink link;
-  WindowStates states(QuickStateFile(), PostWakeEvent);
+  std::string refusal;
+  if (options.replay) {
+    refusal = "not while a replay plays";
+  } else if (options.record || options.trace) {
+    refusal = "not while recording";
+  }
+  WindowStates states(QuickStateFile(), PostWakeEvent, refusal);
   SdlScope sdl;  // SDL ends after the machine's thread, which may still post to it
   std::optional<MachineThread> machine;
   if (DisplayNamed()) machine.emplace(options, seam, states, link);
   const bool started = StartSdl();
-  // After SDL's start, so that SDL's own handlers (a quit event) are called after ours.
-  const StopSignals signals;
   std::unique_ptr<Video> video;
   if (started) {
     std::string error;
@@ -412,9 +424,12 @@ int RunWindowed(const Options& options) {
   machine->setAudio(audio.get());
   EventLoop loop(options, *video, link, seam, states, audio.get());
   loop.run(stats);
-  const int exitCode = machine->exitCode();
+  int exitCode = machine->exitCode();
+  // A signal after the program's last frame stops the run all the same.
+  if (exitCode == 0) exitCode = StopSignals::exitCode();
   if (HoldsEndScreen(machine->end()) && !link.stopAsked()) {
     HoldEndScreen(*video, seam, loop.screen(), exitCode);
+    if (StopSignals::exitCode() != 0) exitCode = StopSignals::exitCode();
   }
   seam.setSpeaker(nullptr);
   stats.report(audio.get());

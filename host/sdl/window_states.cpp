@@ -1,6 +1,7 @@
 #include "host/sdl/window_states.h"
 
 #include <cstdlib>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -22,8 +23,9 @@ std::optional<std::filesystem::path> QuickStateFile() {
   return std::nullopt;
 }
 
-WindowStates::WindowStates(std::optional<std::filesystem::path> file, std::function<void()> wake)
-    : file_(std::move(file)), wake_(std::move(wake)) {}
+WindowStates::WindowStates(std::optional<std::filesystem::path> file, std::function<void()> wake,
+                           std::string refusal)
+    : file_(std::move(file)), wake_(std::move(wake)), refusal_(std::move(refusal)) {}
 
 void WindowStates::attach(pc::Machine& machine, prog::RunStates& states) {
   std::lock_guard lock(mutex_);
@@ -50,7 +52,7 @@ void WindowStates::retrace(std::int64_t index, const pc::Monitor&) {
     }
     if (rewinding_) {
       rewindStep();
-    } else if (index % 2 == 0) {
+    } else if (index % 2 == 0 && refusal_.empty()) {
       // A state that cannot be taken (the log of a long wait is full) leaves a gap: rewind goes
       // on from the one before.
       std::string error;
@@ -104,8 +106,8 @@ std::optional<std::string> WindowStates::poll() {
     return "no state saved: cannot make " + file_->parent_path().string() + ": " + ec.message();
   OutputFile out;
   if (!out.open(*file_) ||
-      !out.write({reinterpret_cast<const char*>(bytes->data()), bytes->size()}) || !out.close() ||
-      !out.place()) {
+      !out.write({reinterpret_cast<const char*>(bytes->data()), bytes->size()}) || !out.place() ||
+      !out.close()) {
     out.remove();
     return "no state saved: " + out.error();
   }
@@ -113,6 +115,7 @@ std::optional<std::string> WindowStates::poll() {
 }
 
 std::string WindowStates::load() {
+  if (!refusal_.empty()) return "state not loaded: " + refusal_;
   if (!file_) return "no state: neither XDG_DATA_HOME nor HOME is set";
   std::error_code ec;
   if (!std::filesystem::exists(*file_, ec)) return "no state saved yet (F5 saves one)";

@@ -30,8 +30,11 @@ class WindowStates final : public pc::HostSeam {
   // The rewind ring's budget: more than a minute of play.
   static constexpr std::size_t kRewindBudget = 64u << 20;
 
-  // `wake` reaches the window's thread (a state taken for saving is ready).
-  WindowStates(std::optional<std::filesystem::path> file, std::function<void()> wake);
+  // `wake` reaches the window's thread (a state taken for saving is ready). A run that records,
+  // writes a trace or plays a replay back takes no state back (`refusal` says why): its file
+  // would not play, or its check would fail, from the moment the run went back.
+  WindowStates(std::optional<std::filesystem::path> file, std::function<void()> wake,
+               std::string refusal = {});
 
   // ---- The machine's thread ----
   // The program runs with these states from now on, until detach().
@@ -48,6 +51,8 @@ class WindowStates final : public pc::HostSeam {
   void save();
   // Puts the saved state back; what happened, for the title.
   std::string load();
+  // Why this run takes no state back, or empty.
+  const std::string& refusal() const { return refusal_; }
   void setRewinding(bool on) { rewinding_ = on; }
   bool rewinding() const { return rewinding_; }
   // A state asked for by save() is written: what happened, for the title.
@@ -62,6 +67,7 @@ class WindowStates final : public pc::HostSeam {
 
   const std::optional<std::filesystem::path> file_;
   const std::function<void()> wake_;
+  const std::string refusal_;
   std::atomic<bool> rewinding_{false};
   std::atomic<bool> saveAsked_{false};
 
