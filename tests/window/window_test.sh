@@ -334,7 +334,7 @@ xdotool keyup BackSpace
 shot_player rewound
 x6=$(player_x rewound)
 (( x6 < x5 - 30 )) || fail "Backspace did not rewind the player (from $x5 to $x6)"
-xdotool key Escape
+hold Escape 0.1
 finish 5
 [ "$code" = 0 ] || fail "exit code $code after Esc"
 echo "PASS: F5 saved a state, F7 put it back, Backspace rewound"
