@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 
 #include "host/files/file_errors.h"
 #include "host/files/output_file.h"
@@ -16,18 +15,21 @@ std::optional<prog::StateBytes> ReadStateFile(const std::filesystem::path& file,
     error = "cannot read " + file.string() + ": it is a folder";
     return std::nullopt;
   }
-  std::ifstream in(file, std::ios::binary);
+  // C's files, not iostreams: the page's build would carry the whole of iostreams' locales.
+  std::FILE* in = std::fopen(file.c_str(), "rb");
   if (!in) {
     error = CannotOpenText("cannot read", file, errno != 0 ? errno : ENOENT);
     return std::nullopt;
   }
   prog::StateBytes bytes(prog::kMaxStateSize + 1);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (in.bad()) {
+  const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), in);
+  const bool failed = std::ferror(in) != 0;
+  std::fclose(in);
+  if (failed) {
     error = CannotOpenText("cannot read", file, EIO);
     return std::nullopt;
   }
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  bytes.resize(got);
   return bytes;
 }
 
