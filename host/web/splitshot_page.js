@@ -214,6 +214,7 @@
       states.tell(`No state saved: ${why}.`);
     },
     stateRestored() {
+      if (run) run.loaded = true;
       states.tell('State loaded.');
     },
     sleep(ms) {
@@ -983,6 +984,8 @@
       $('stop').hidden = true;
       show();
       // A replay that could not be played has no trace worth offering.
+      // A recording goes on through a load with the state's frames, which no replay holds.
+      if (current.loaded) output.text = 'download the recording of this game (a state was loaded: it does not play back)';
       if (!(kind === 'replay' && code === 2)) await offer(output);
       else await output.stream?.finish();
     })();

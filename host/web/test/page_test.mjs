@@ -1,5 +1,6 @@
 // The page in headless Chromium, used as a visitor would: a game with the keyboard, the mouse and
-// sound, a game to its game-over wait, a game on a phone with the touch controls; the page at
+// sound, a game to its game-over wait, a game on a phone with the touch controls, a game saved
+// and loaded (and its state kept across a reload, and refused when damaged); the page at
 // window sizes from 320 x 240 to 3840 x 2160; replays by address, by a dropped file and stopped
 // with Esc, each writing the trace the headless program writes; and what the page says when
 // the sound, WebAssembly or the program's file is missing.
@@ -255,6 +256,20 @@ const recordedSince = (page, from) =>
 const recordedLines = (page) => page.evaluate(() => splitshotPage.recordedLines());
 // The last frame recorded.
 const lastFrame = async (page) => frameLines((await recordedSince(page, (await recordedLines(page)) - 3)).join('\n')).pop();
+// The game's frames in the order the page recorded them, split where a frame number goes back
+// (a state loaded).
+function framesByLoad(frames) {
+  const parts = [[]];
+  for (const f of frames) {
+    const part = parts[parts.length - 1];
+    if (part.length && f.frame <= part[part.length - 1].frame) parts.push([f]);
+    else part.push(f);
+  }
+  return parts;
+}
+
+const stateNote = (page, pattern, what) => waitFor(page, what, (s) => pattern.test(s.status), 10);
+
 // The whole recording of the game that ended, from the page's download.
 const recordingOf = async (page) => (await download(page)).text;
 
@@ -825,6 +840,10 @@ test('keyboard only: Tab leaves the game for every control and back, Enter plays
   assert.ok(reached.includes('pause') && reached.includes('file'), 'pause and the replay file input');
   assert.ok(reached.includes('save') && reached.includes('load'), 'the state buttons');
   assert.ok(reached.includes('screen'), `Tab comes back to the game (${reached.join(' ')})`);
+  // The state buttons work from the keyboard.
+  while ((await focused()) !== 'save') await page.keyboard.press('Tab');
+  await page.keyboard.press('Enter');
+  await stateNote(page, /^State saved\.$/, 'Enter on "save"');
   // On a control the keys are the control's: an arrow held there does not move the player.
   while ((await focused()) !== 'mute') await page.keyboard.press('Tab');
   const before = await recordedLines(page);
@@ -859,20 +878,6 @@ test('keyboard only: Tab leaves the game for every control and back, Enter plays
   assert.deepEqual(page.errors, []);
   await page.done();
 });
-
-// The game's frames in the order the page recorded them, split where a frame number goes back
-// (a state loaded).
-function framesByLoad(frames) {
-  const parts = [[]];
-  for (const f of frames) {
-    const part = parts[parts.length - 1];
-    if (part.length && f.frame <= part[part.length - 1].frame) parts.push([f]);
-    else part.push(f);
-  }
-  return parts;
-}
-
-const stateNote = (page, pattern, what) => waitFor(page, what, (s) => pattern.test(s.status), 10);
 
 test('states: F5 saves, the player moves on, F7 goes back; a reload keeps it; a damaged one is refused', async () => {
   const page = await openPage('/?seed=305419896&mute');
@@ -955,6 +960,7 @@ test('states: F5 saves, the player moves on, F7 goes back; a reload keeps it; a 
   await hold(page, 'Escape', 150);
   await waitFor(page, 'the end of the game', (s) => s.exitCode !== null, 10);
   assert.equal((await state(page)).exitCode, 0);
+  assert.match(await page.locator('#download').textContent(), /a state was loaded: it does not play back/);
   const recorded = await recordingOf(page);
   fs.writeFileSync(path.join(out, 'states-reload.jsonl'), recorded);
   const frames = frameLines(recorded);
@@ -1174,6 +1180,15 @@ test('a phone: a long press on ◀ moves the player, a finger slides to ▶, + s
   await page.waitForTimeout(700);
   await touch('touchEnd');
   await page.waitForTimeout(300);
+  // The state buttons are in the bar, within a finger's reach: a tap saves, a tap loads.
+  for (const [id, word] of [['save', /^State saved\.$/], ['load', /^State loaded\.$/]]) {
+    assert.ok(await page.locator(`#${id}`).isVisible(), `"${id}" is in the touch layout`);
+    const at = await centre(`#${id}`);
+    await touch('touchStart', at);
+    await page.waitForTimeout(50);
+    await touch('touchEnd');
+    await stateNote(page, word, `a tap on "${id}"`);
+  }
   const plus = await centre('[data-key="NumpadAdd"]');
   await touch('touchStart', plus);
   await page.waitForTimeout(50);
