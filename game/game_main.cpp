@@ -38,12 +38,16 @@ void CalibrateStepSize() {
   // Counted in 32 bits: a machine that reads the time of day more than 32,767 times a second
   // would overflow the original's 16-bit counter. A reading below the first one means midnight
   // has passed, so a day is added to it and the second still ends.
+  // The readings that give the last one's value again go the same way through the loop: they
+  // are counted at once, up to the next that can differ.
+  constexpr std::int32_t kCountLimit = 1 << 30;
   std::int32_t count = 0;
   long double t;
   do {
     ++count;
     t = Clock();
     if (t < first) t += kSecondsPerDay;
+    if (t - first < 1.0L) count += RepeatClock(kCountLimit - count);
   } while (t - first < 1.0L);
   if (runObserver) runObserver->calibrated(count);
   ballIndex = Low16(count);

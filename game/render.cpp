@@ -1,11 +1,11 @@
 #include "game/render.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "game/state.h"
 #include "platform/graph.h"
 #include "platform/pc.h"
+#include "platform/row_moves.h"
 
 namespace prog {
 
@@ -34,10 +34,10 @@ void WriteRow(std::uint8_t* window, std::uint32_t offset, const std::uint8_t* so
   while (count > 0) {
     const int run = std::min<int>(count, static_cast<int>(pc::kVideoWindowSize - offset));
     if (source) {
-      std::memcpy(window + offset, source, run);
+      pc::CopyRow(window + offset, source, run);
       source += run;
     } else {
-      std::memset(window + offset, 0, run);
+      pc::FillRow(window + offset, 0, run);
     }
     count -= run;
     offset = (offset + run) & kWindowMask;
@@ -49,20 +49,6 @@ void WriteRow(std::uint8_t* window, std::uint32_t offset, const std::uint8_t* so
 bool FitsUnwrapped(std::uint32_t rowStart, SpriteSize size) {
   return rowStart + static_cast<std::uint32_t>((size.height - 1) * kScreenWidth + size.width) <=
          pc::kVideoWindowSize;
-}
-
-// Short rows are copied eight bytes at a time: the compiler's inline expansion of a memcpy or
-// memset of a variable size below 257 bytes is a string instruction with a large start-up cost.
-void CopyShortRow(std::uint8_t* to, const std::uint8_t* from, int count) {
-  int i = 0;
-  for (; i + 8 <= count; i += 8) std::memcpy(to + i, from + i, 8);
-  for (; i < count; ++i) to[i] = from[i];
-}
-
-void ClearShortRow(std::uint8_t* to, int count) {
-  int i = 0;
-  for (; i + 8 <= count; i += 8) std::memset(to + i, 0, 8);
-  for (; i < count; ++i) to[i] = 0;
 }
 
 }  // namespace
@@ -79,7 +65,7 @@ void DrawSprite(std::int16_t x, std::int16_t y, std::span<const std::uint8_t> im
   if (image.size() >= 4 + area && FitsUnwrapped(rowStart, size)) {
     const std::uint8_t* source = image.data() + 4;
     for (int row = 0; row < size.height; ++row, source += size.width) {
-      CopyShortRow(window + rowStart + row * kScreenWidth, source, size.width);
+      pc::CopyRow(window + rowStart + row * kScreenWidth, source, size.width);
     }
     return;
   }
@@ -104,7 +90,7 @@ void EraseSprite(std::int16_t x, std::int16_t y, std::span<const std::uint8_t> i
   std::uint32_t rowStart = StartOffset(x, y);
   if (FitsUnwrapped(rowStart, size)) {
     for (int row = 0; row < size.height; ++row) {
-      ClearShortRow(window + rowStart + row * kScreenWidth, size.width);
+      pc::FillRow(window + rowStart + row * kScreenWidth, 0, size.width);
     }
     return;
   }

@@ -6,8 +6,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "game/game_main.h"
 #include "game/state.h"
 #include "game/test_run.h"
 #include "modules/keyboard.h"
@@ -225,6 +227,88 @@ TEST(Calibration, ASecondThatCrossesMidnightStillEnds) {
   EXPECT_GE(run.counted, 49990);
   EXPECT_LE(run.counted, 50000);
   EXPECT_EQ(static_cast<double>(stepSize), 0.10000000000002274);
+}
+
+// What a run sees of the speed calibration alone: its count, the readings the observer saw, the
+// retraces with the machine time each was announced at, where it left machine time and the
+// game's state, and whether a key pressed during it reached the keyboard buffer.
+struct CalibrationSeen : pc::HostSeam, RunObserver {
+  explicit CalibrationSeen(bool each) : everyReading(each) {}
+  void retrace(std::int64_t index, const pc::Monitor&) override {
+    retraces.emplace_back(index, pc::CurrentMachine().now());
+  }
+  void calibrated(std::int32_t& c) override { count = c; }
+  void clock(float& /*reading*/) override { ++readings; }
+  bool watchesClock() const override { return everyReading; }
+
+  bool everyReading;
+  std::int32_t count = 0;
+  std::int64_t readings = 0;
+  std::vector<std::pair<std::int64_t, pc::Nanos>> retraces;
+  pc::Nanos end = 0;
+  long double step = 0;
+  std::int16_t index = 0;
+  bool keyTyped = false;
+};
+
+CalibrationSeen Calibrate(std::int64_t timeOfDay, pc::Nanos from, pc::Nanos keyAt,
+                          bool everyReading) {
+  CalibrationSeen seen(everyReading);
+  pc::MachineConfig config;
+  config.startTimeOfDay = timeOfDay;
+  config.echoConsole = false;
+  pc::Machine m(config, &seen);
+  pc::MachineScope scope(m);
+  if (keyAt >= 0) m.pushEvent({keyAt, pc::HostEvent::Kind::ScanCode, 0x1E, true});
+  m.advanceTo(from);
+  runObserver = &seen;
+  CalibrateStepSize();
+  runObserver = nullptr;
+  seen.end = m.now();
+  seen.step = stepSize;
+  seen.index = ballIndex;
+  seen.keyTyped = !m.keyboard().empty();
+  return seen;
+}
+
+TEST(Calibration, ReadingsOfOneTimeCountedAtOnceAsOneByOne) {
+  constexpr std::int64_t kNoon = 12 * 360000;
+  constexpr pc::Nanos kHundredth = 10'000'000;
+  struct Case {
+    const char* what;
+    std::int64_t timeOfDay;  // hundredths
+    pc::Nanos from;          // machine time when the calibration starts
+    pc::Nanos keyAt = -1;    // a key pressed then
+  };
+  const Case cases[] = {
+      {"at the start of a hundredth", kNoon, 0},
+      {"5 us before the next hundredth", kNoon, kHundredth - 5'000},
+      {"the first reading a new second", kNoon + 99, kHundredth - 1},
+      {"10 us before a retrace", kNoon, pc::RetraceTiming::retraceStart(3) - 10'000},
+      {"on a retrace's start", kNoon, pc::RetraceTiming::retraceStart(5)},
+      {"half a second before midnight", 24 * 360000 - 50, 3'000'000},
+      {"a hundredth before midnight, from inside one", 24 * 360000 - 1, 7'654'321},
+      {"a key pressed in the middle", kNoon, 0, 500'123'457},
+  };
+  for (const Case& c : cases) {
+    const CalibrationSeen each = Calibrate(c.timeOfDay, c.from, c.keyAt, true);
+    const CalibrationSeen atOnce = Calibrate(c.timeOfDay, c.from, c.keyAt, false);
+    // The reading-by-reading path: the first reading, then one for each count. About 50,000 in
+    // the second: a Single holds the time of day to 1/256 s or 1/128 s, so where the second
+    // starts and ends moves by a few hundred readings.
+    EXPECT_EQ(each.readings, each.count + 1) << c.what;
+    EXPECT_GE(each.count, 49500) << c.what;
+    EXPECT_LE(each.count, 50500) << c.what;
+    // Taken at once between the changes of the time and the retraces: a few hundred one by one.
+    EXPECT_LT(atOnce.readings, 1000) << c.what;
+    EXPECT_EQ(atOnce.count, each.count) << c.what;
+    EXPECT_EQ(atOnce.end, each.end) << c.what;
+    EXPECT_EQ(atOnce.step, each.step) << c.what;
+    EXPECT_EQ(atOnce.index, each.index) << c.what;
+    EXPECT_EQ(atOnce.retraces, each.retraces) << c.what;
+    EXPECT_EQ(atOnce.keyTyped, c.keyAt >= 0) << c.what;
+    EXPECT_EQ(each.keyTyped, c.keyAt >= 0) << c.what;
+  }
 }
 
 TEST(Ends, EscEndsTheProgramAtTheEndOfAFrame) {

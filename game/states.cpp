@@ -91,7 +91,7 @@ std::optional<StateBytes> Encode(const Checkpoint& checkpoint,
   return std::move(bytes);
 }
 
-bool DecodePayload(pc::StateReader& in, const std::filesystem::path& dataFolder, State& s) {
+bool DecodePayload(pc::StateReader& in, const pc::DosFolder& dataFolder, State& s) {
   in.item(s.checkpoint.at);
   if (s.checkpoint.at > Checkpoint::At::End) in.fail("its checkpoint's place is unknown");
   if (s.checkpoint.at == Checkpoint::At::End) {
@@ -137,8 +137,7 @@ StateBytes WriteState(const State& state) {
 }
 
 std::shared_ptr<const State> ReadState(std::span<const std::uint8_t> bytes,
-                                       const std::filesystem::path& dataFolder,
-                                       std::string& error) {
+                                       const pc::DosFolder& dataFolder, std::string& error) {
   if (bytes.size() < kMagic.size() || !std::equal(kMagic.begin(), kMagic.end(), bytes.begin())) {
     error = bytes.size() < kMagic.size() && std::equal(bytes.begin(), bytes.end(), kMagic.begin())
                 ? "truncated: it ends inside its header"
@@ -224,7 +223,7 @@ bool RunStates::restore(std::shared_ptr<const State> state) {
 }
 
 bool RunStates::restore(std::span<const std::uint8_t> bytes, std::string& error) {
-  std::filesystem::path folder;
+  std::optional<pc::DosFolder> folder;
   {
     std::lock_guard lock(mutex_);
     if (!machine_) {
@@ -233,7 +232,7 @@ bool RunStates::restore(std::span<const std::uint8_t> bytes, std::string& error)
     }
     folder = machine_->config().currentDirectory;
   }
-  auto state = ReadState(bytes, folder, error);
+  auto state = ReadState(bytes, *folder, error);
   if (!state) return false;
   if (!restore(std::move(state))) {
     error = "the program is not running";

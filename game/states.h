@@ -90,7 +90,7 @@ class RunStates {
 // Reads and checks a state; null with `error` saying why when it is refused. `dataFolder` is the
 // emulated current directory, where the graphics driver and font the state names are read.
 std::shared_ptr<const State> ReadState(std::span<const std::uint8_t> bytes,
-                                       const std::filesystem::path& dataFolder, std::string& error);
+                                       const pc::DosFolder& dataFolder, std::string& error);
 
 // The bytes of a state.
 StateBytes WriteState(const State& state);

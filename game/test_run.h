@@ -50,6 +50,7 @@ struct TestRun : RunObserver {
     if (auto it = inputs.find(which); it != inputs.end()) value = it->second;
   }
   void sound(const char* name) override { soundsOfFrame.back().emplace_back(name); }
+  bool watchesClock() const override { return false; }
   void frameEnd() override {
     if (onFrameEnd) onFrameEnd(*this, frame);
     if (stopAfterFrame != 0 && frame >= stopAfterFrame) pc::StopProgram(0);

@@ -100,16 +100,22 @@ std::optional<std::string> CheckFolders(const std::vector<NamedFile>& outputs) {
 int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* programEnd) {
   std::string error;
   std::error_code ec;
-  const auto dir = FindDataDir(options.dir, ExecutablePath(), error);
-  if (!dir) {
-    Say(error);
-    return 2;
+  std::optional<std::filesystem::path> dir;
+  if (!backend.folder) {
+    dir = FindDataDir(options.dir, ExecutablePath(), error);
+    if (!dir) {
+      Say(error);
+      return 2;
+    }
   }
 
   // The replay's header is read now, its lines as the run reaches them.
   std::unique_ptr<ReplayReader> replay;
   if (options.replay) {
     replay = std::make_unique<ReplayReader>(*options.replay);
+    if (replay->interrupted() && backend.stopSignal && *backend.stopSignal) {
+      return 128 + *backend.stopSignal;
+    }
     if (replay->failed()) {
       Say(ReplayMessage(*options.replay, replay->error()));
       return 2;
@@ -135,7 +141,7 @@ int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* p
     loaded = *replay->header().state;
   }
   if (loaded) {
-    start = prog::ReadState(*loaded, *dir, error);
+    start = prog::ReadState(*loaded, backend.folder ? *backend.folder : pc::DosFolder(*dir), error);
     if (!start) {
       Say((options.loadState ? *options.loadState : *options.replay).string() + ": " + error);
       return 2;
@@ -151,7 +157,7 @@ int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* p
   if (options.loadState) {
     inputs.push_back({"--load-state " + options.loadState->string(), *options.loadState});
   }
-  if (auto refused = CheckOutputs(inputs, *dir, outputs)) {
+  if (auto refused = CheckOutputs(inputs, dir.value_or(std::filesystem::path()), outputs)) {
     Say(*refused);
     return 2;
   }
@@ -184,8 +190,16 @@ int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* p
       return 2;
     }
   }
-  if ((writer && !writer->place()) || (wav && !wav->place())) {
-    Say(writer && writer->failed() ? writer->error() : wav->error());
+  // The outputs take their names together, all or none: a recording once its header is in it
+  // (the run's first frame), so that no kill leaves an empty one; the sound file now, or with
+  // the recording.
+  if (writer && wav) {
+    writer->placeWith([&writer, &wav] {
+      OutputFile* const both[] = {&writer->file(), &wav->file()};
+      return Place(both);
+    });
+  } else if (wav && !wav->place()) {
+    Say(wav->error());
     return 2;
   }
 
@@ -204,7 +218,7 @@ int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* p
   pc::MachineConfig config;
   config.pacing = backend.pacing;
   config.startTimeOfDay = options.timeOfDay ? *options.timeOfDay : HostTimeOfDay();
-  config.currentDirectory = *dir;
+  config.currentDirectory = backend.folder ? *backend.folder : pc::DosFolder(*dir);
   config.lineInput =
       backend.lineInput.value_or(backend.liveInput ? pc::MachineConfig::LineInput::Keyboard
                                                    : pc::MachineConfig::LineInput::Host);
@@ -222,6 +236,12 @@ int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* p
   watch.player = backend.player;
   watch.listener = listeners.empty() ? nullptr : &listeners;
   watch.startState = startBytes;
+  if (replay) {
+    watch.reopenReplay = [&] {
+      replay = std::make_unique<ReplayReader>(*options.replay);
+      return replay.get();
+    };
+  }
   watch.outputs = &failures;
   watch.frameLimit = options.frames;
   watch.stopSignal = backend.stopSignal;
@@ -255,12 +275,21 @@ int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* p
     exitCode = monitor.finish(end);
     screens.programEnded(machine.vga());
     savedStates.programEnded();
-    if (wav && !wav->finish(machine.now(), &error)) failures.add(error);
+    // A sound file that could not take its name with the recording says nothing more.
+    if (wav && !wav->finish(machine.now(), &error) && !(writer && writer->failed())) {
+      failures.add(error);
+    }
   }
   if (writer && !writer->finish() && exitCode != 3) exitCode = 2;
 
   if (replay && !replay->warning().empty()) Say(ReplayMessage(*options.replay, replay->warning()));
-  if (replay && replay->failed()) Say(ReplayMessage(*options.replay, replay->error()));
+  const bool stopped = backend.stopSignal && *backend.stopSignal;
+  if (replay && replay->interrupted() && stopped) {
+    // A signal ended the wait for the replay's next line: a stop, not a bad replay.
+    if (exitCode == 2) exitCode = 128 + *backend.stopSignal;
+  } else if (replay && replay->failed()) {
+    Say(ReplayMessage(*options.replay, replay->error()));
+  }
   if (!monitor.difference().empty()) {
     Say(options.replay->string() + ": " + monitor.difference());
   }

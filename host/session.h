@@ -22,6 +22,9 @@ struct Backend {
   pc::Pacing pacing = pc::Pacing::Simulated;
   pc::HostSeam* seam = nullptr;  // the backend's own seam (window, audio), may be null
   bool liveInput = false;        // host events can arrive while the program runs
+  // The program's current directory when it is not a host folder (files in memory); then
+  // Options::dir is not looked at.
+  std::optional<pc::DosFolder> folder;
   // Called on the machine's thread once the machine exists, before the program starts.
   std::function<void(pc::Machine&)> onStart;
   // Called on the machine's thread when the program has ended, however it ended, while the

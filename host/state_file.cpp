@@ -1,5 +1,8 @@
 #include "host/state_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 
@@ -15,20 +18,27 @@ std::optional<prog::StateBytes> ReadStateFile(const std::filesystem::path& file,
     error = "cannot read " + file.string() + ": it is a folder";
     return std::nullopt;
   }
-  // C's files, not iostreams: the page's build would carry the whole of iostreams' locales.
-  std::FILE* in = std::fopen(file.c_str(), "rb");
-  if (!in) {
-    error = CannotOpenText("cannot read", file, errno != 0 ? errno : ENOENT);
+  // POSIX calls, not a stream: the page's build has no room for the streams library.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = CannotOpenText("cannot read", file, errno);
     return std::nullopt;
   }
   prog::StateBytes bytes(prog::kMaxStateSize + 1);
-  const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), in);
-  const bool failed = std::ferror(in) != 0;
-  std::fclose(in);
-  if (failed) {
-    error = CannotOpenText("cannot read", file, EIO);
-    return std::nullopt;
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int code = errno;
+      ::close(fd);
+      error = CannotOpenText("cannot read", file, code);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
   }
+  ::close(fd);
   bytes.resize(got);
   return bytes;
 }
@@ -77,8 +87,8 @@ void StateCapture::write(std::int64_t frame, const prog::StateBytes& bytes) {
     written_[i] = true;
     OutputFile out;
     if (!out.open(wanted_[i].file) ||
-        !out.write({reinterpret_cast<const char*>(bytes.data()), bytes.size()}) || !out.close() ||
-        !out.place()) {
+        !out.write({reinterpret_cast<const char*>(bytes.data()), bytes.size()}) || !out.place() ||
+        !out.close()) {
       out.remove();
       failed_ = true;
       if (failures_) failures_->add("--save-state " + std::to_string(frame) + ": " + out.error());

@@ -20,12 +20,17 @@ Single Clock() {
   const std::uint32_t time = ((hours * 60u + minutes) * 60u + seconds) * 100u + hundredths;
   if (time != last.time) {
     last.time = time;
-    last.value = ToSingle(((hours * 3600.0L + minutes * 60.0L) + seconds * 1.0L) +
-                          hundredths / 100.0L);
+    last.value =
+        ToSingle(((hours * 3600.0L + minutes * 60.0L) + seconds * 1.0L) + hundredths / 100.0L);
   }
   Single reading = last.value;
   if (runObserver) runObserver->clock(reading);
   return reading;
+}
+
+std::int32_t RepeatClock(std::int32_t limit) {
+  if (runObserver && runObserver->watchesClock()) return 0;
+  return static_cast<std::int32_t>(pc::RepeatTimeReadings(limit));
 }
 
 ShortText NumberToText(Single value) {

@@ -49,6 +49,10 @@ class RunObserver {
   virtual void input(Input /*which*/, bool& /*value*/) {}
   // A Clock reading (every one, in frames or not); may be replaced.
   virtual void clock(float& /*reading*/) {}
+  // Whether clock() is to see the readings taken now one by one. An observer that neither
+  // replaces nor records them says no, and readings that all give one same value may then be
+  // taken at once (the speed calibration's, about 500 in each hundredth of a second).
+  virtual bool watchesClock() const { return true; }
   // A sound effect starts: its procedure name.
   virtual void sound(const char* /*name*/) {}
   // The frame's last step has run.

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/dos_path.h"
 #include "platform/machine.h"
@@ -21,11 +22,18 @@ constexpr int kErrTooManyOpenFiles = 4;
 void CloseHandle(File& file) {
   if (file.handle >= 0) ::close(file.handle);
   file.handle = -1;
+  file.memory = nullptr;
+}
+
+bool IsOpen(const File& file) {
+  return file.handle >= 0 || file.memory != nullptr;
 }
 
 }  // namespace
 
-File::~File() { CloseHandle(*this); }
+File::~File() {
+  CloseHandle(*this);
+}
 
 void Assign(File& file, std::string_view name) {
   CloseHandle(file);
@@ -36,7 +44,14 @@ void Reset(File& file, std::uint16_t recordSize) {
   Machine& m = CurrentMachine();
   CloseHandle(file);
   file.recordSize = recordSize == 0 ? 1 : recordSize;
-  const DosLookup found = ResolveDosName(m.config().currentDirectory, file.name);
+  const DosFolder& folder = m.config().currentDirectory;
+  if (folder.inMemory()) {
+    file.memory = folder.find(file.name);
+    file.position = 0;
+    m.setIoResult(file.memory ? 0 : kErrFileNotFound);
+    return;
+  }
+  const DosLookup found = ResolveDosName(folder.host, file.name);
   if (found.error != 0) {
     m.setIoResult(found.error);
     return;
@@ -66,7 +81,8 @@ int IOResult() {
 }
 
 std::int32_t FileSize(File& file) {
-  if (file.handle < 0) RunError(kErrFileNotOpen);
+  if (!IsOpen(file)) RunError(kErrFileNotOpen);
+  if (file.memory) return static_cast<std::int32_t>(file.memory->bytes.size() / file.recordSize);
   struct stat st {};
   if (::fstat(file.handle, &st) != 0) RunError(kErrDiskRead);
   // DOS cannot hold a file of 2^31 records or more; the size of a larger host file cannot be
@@ -77,8 +93,15 @@ std::int32_t FileSize(File& file) {
 }
 
 void BlockRead(File& file, void* buffer, std::uint16_t count) {
-  if (file.handle < 0) RunError(kErrFileNotOpen);
+  if (!IsOpen(file)) RunError(kErrFileNotOpen);
   std::size_t wanted = static_cast<std::size_t>(count) * file.recordSize;
+  if (file.memory) {
+    const std::span<const std::uint8_t> bytes = file.memory->bytes;
+    if (wanted > bytes.size() - file.position) RunError(kErrDiskRead);  // a short read fails
+    std::memcpy(buffer, bytes.data() + file.position, wanted);
+    file.position += wanted;
+    return;
+  }
   auto* at = static_cast<unsigned char*>(buffer);
   while (wanted > 0) {
     const ssize_t got = ::read(file.handle, at, wanted);
@@ -90,7 +113,7 @@ void BlockRead(File& file, void* buffer, std::uint16_t count) {
 }
 
 void Close(File& file) {
-  if (file.handle < 0) RunError(kErrFileNotOpen);
+  if (!IsOpen(file)) RunError(kErrFileNotOpen);
   CloseHandle(file);
 }
 

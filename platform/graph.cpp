@@ -17,7 +17,7 @@ pc::GraphState& State() {
 pc::Vga& Screen() {
   return pc::CurrentMachine().vga();
 }
-const std::filesystem::path& CurrentDirectory() {
+const pc::DosFolder& CurrentDirectory() {
   return pc::CurrentMachine().config().currentDirectory;
 }
 

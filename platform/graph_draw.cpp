@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/row_moves.h"
+
 namespace pc::bgi {
 namespace {
 
@@ -97,9 +99,8 @@ void Bar(const GraphState& state, Vga& vga, int x1, int y1, int x2, int y2) {
   x2 = std::min(x2, kScreenWidth - 1);
   y2 = std::min(y2, kScreenHeight - 1);
   const std::uint8_t color = FillColor(state);
-  for (int y = y1; y <= y2; ++y) {
-    for (int x = x1; x <= x2; ++x) vga.window[Offset(x, y)] = color;
-  }
+  if (x1 > x2) return;
+  for (int y = y1; y <= y2; ++y) FillRow(&vga.window[Offset(x1, y)], color, x2 - x1 + 1);
 }
 
 void Circle(const GraphState& state, Vga& vga, int cx, int cy, int radius) {

@@ -10,19 +10,30 @@
 
 namespace pc::bgi {
 
-DataFile ReadDataFile(const std::filesystem::path& currentDirectory, std::string_view dosPath,
+DataFile ReadDataFile(const DosFolder& currentDirectory, std::string_view dosPath,
                       std::string_view name, std::size_t limit) {
   DataFile file;
   std::string dosName(dosPath);
   while (!dosName.empty() && (dosName.back() == '\\' || dosName.back() == '/')) dosName.pop_back();
   if (!dosName.empty()) dosName += '\\';
   dosName += name;
-  const DosLookup lookup = ResolveDosName(currentDirectory, dosName);
+  if (currentDirectory.inMemory()) {
+    const MemoryFile* found = currentDirectory.find(dosName);
+    if (!found) return file;
+    if (found->bytes.size() > limit) {
+      file.status = DataFile::Status::TooLarge;
+      return file;
+    }
+    file.bytes.assign(found->bytes.begin(), found->bytes.end());
+    file.status = DataFile::Status::Ok;
+    return file;
+  }
+  const DosLookup lookup = ResolveDosName(currentDirectory.host, dosName);
   std::error_code error;
   if (lookup.error != 0 || !std::filesystem::is_regular_file(lookup.path, error)) return file;
   // C stdio rather than streams: the web page's download is smaller without them.
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(lookup.path.c_str(), "rb"),
-                                                          &std::fclose);
+                                                           &std::fclose);
   if (!in) return file;
   // Read in blocks, so that a small file costs only its own size, up to one byte more than the
   // limit, which tells a file that is too large.

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_folder.h"
+
 namespace pc::bgi {
 
 // The library refuses larger files: its own are a few kilobytes.
@@ -19,9 +21,10 @@ struct DataFile {
   std::vector<std::uint8_t> bytes;
 };
 
-// Reads `name` in the DOS directory `dosPath` (empty: the current directory) below the host
-// folder `currentDirectory`, each name matched as DOS matches it (see dos_path.h).
-DataFile ReadDataFile(const std::filesystem::path& currentDirectory, std::string_view dosPath,
+// Reads `name` in the DOS directory `dosPath` (empty: the current directory) below
+// `currentDirectory`, each name matched as DOS matches it (see dos_path.h); a folder in memory
+// has no directories below it.
+DataFile ReadDataFile(const DosFolder& currentDirectory, std::string_view dosPath,
                       std::string_view name, std::size_t limit = kMaxDataFileSize);
 
 }  // namespace pc::bgi

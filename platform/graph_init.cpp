@@ -65,8 +65,8 @@ std::int16_t InstallUserDriver(GraphState& state, std::string_view name, graph::
   return static_cast<std::int16_t>(kFirstUserDriver + state.drivers.size() - 1);
 }
 
-void InitGraph(GraphState& state, Vga& vga, const std::filesystem::path& currentDirectory,
-               std::int16_t& driver, std::int16_t& mode, std::string_view path) {
+void InitGraph(GraphState& state, Vga& vga, const DosFolder& currentDirectory, std::int16_t& driver,
+               std::int16_t& mode, std::string_view path) {
   CloseGraph(state);
   std::size_t index = state.drivers.size();
   if (driver == graph::Detect) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/dos_folder.h"
 #include "platform/graph_state.h"
 #include "platform/vga.h"
 
@@ -28,8 +29,8 @@ std::int16_t InstallUserDriver(GraphState& state, std::string_view name, graph::
 // in that mode with the defaults and `driver` and `mode` tell which; otherwise the result code
 // says why (grNotDetected, grInvalidDriver, grFileNotFound, grInvalidMode), `driver` is set to
 // it and graphics is not active.
-void InitGraph(GraphState& state, Vga& vga, const std::filesystem::path& currentDirectory,
-               std::int16_t& driver, std::int16_t& mode, std::string_view path);
+void InitGraph(GraphState& state, Vga& vga, const DosFolder& currentDirectory, std::int16_t& driver,
+               std::int16_t& mode, std::string_view path);
 
 // Sets a mode of the loaded driver: the screen cleared, the default palette, colour and solid
 // fill in the highest colour, the built-in font at size 1, justification left and top, write

@@ -28,7 +28,7 @@ Ratio StrokedScale(const GraphState& state, const StrokedFont& font) {
   return {size.num * font.scaleNum, size.den * font.scaleDen};
 }
 
-void LoadSans(GraphState& state, const std::filesystem::path& currentDirectory) {
+void LoadSans(GraphState& state, const DosFolder& currentDirectory) {
   state.sansLoaded = true;
   DataFile file = ReadDataFile(currentDirectory, state.path, kSansFontFile);
   switch (file.status) {
@@ -94,8 +94,8 @@ Ratio StrokedSizeFactor(int charSize) {
   return kSizeFactors[std::clamp(charSize, 1, 10) - 1];
 }
 
-void SetTextStyle(GraphState& state, const std::filesystem::path& currentDirectory, int font,
-                  int direction, int charSize) {
+void SetTextStyle(GraphState& state, const DosFolder& currentDirectory, int font, int direction,
+                  int charSize) {
   if ((font != graph::DefaultFont && font != graph::SansSerifFont) ||
       direction != graph::HorizDir) {
     state.result = graph::grError;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/dos_folder.h"
 #include "platform/graph_state.h"
 #include "platform/vga.h"
 
@@ -25,8 +26,8 @@ Ratio StrokedSizeFactor(int charSize);
 // large: grInvalidFont), the built-in font at size 1 is selected and the result code set. Only
 // fonts 0 and 3 and the horizontal direction exist: anything else sets grError and changes
 // nothing. Sizes are held to 1..10.
-void SetTextStyle(GraphState& state, const std::filesystem::path& currentDirectory, int font,
-                  int direction, int charSize);
+void SetTextStyle(GraphState& state, const DosFolder& currentDirectory, int font, int direction,
+                  int charSize);
 // Justification codes above 2 set grError and change nothing.
 void SetTextJustify(GraphState& state, int horiz, int vert);
 

@@ -17,9 +17,7 @@ constexpr Nanos kSleepSlack = 2'000'000;
 }  // namespace
 
 Machine::Machine(MachineConfig config, HostSeam* host)
-    : config_(std::move(config)),
-      host_(host ? host : &defaultHost_),
-      timeline_(config_.pacing) {
+    : config_(std::move(config)), host_(host ? host : &defaultHost_), timeline_(config_.pacing) {
   keyboard_.vector9 = &BiosKeyboardInterrupt;
 }
 
@@ -255,6 +253,13 @@ void Machine::spend(Nanos cost) {
   advanceTo(target);
 }
 
+Nanos Machine::quietUntil() {
+  if (stopRequested_ || paused_) return timeline_.now();
+  Nanos until = nextRetraceAt_;
+  if (const auto next = nextEventTime()) until = std::min(until, *next);
+  return until;
+}
+
 void Machine::beginWait() {
   ++waits_;
   Nanos to = timeline_.now();
@@ -471,8 +476,12 @@ bool Machine::waitFor(const std::function<bool()>& ready) {
   }
 }
 
-Machine& CurrentMachine() { return *current; }
-bool HasCurrentMachine() { return current != nullptr; }
+Machine& CurrentMachine() {
+  return *current;
+}
+bool HasCurrentMachine() {
+  return current != nullptr;
+}
 
 // The coprocessor starts rounding to nearest, ties to even, and the program never changes that;
 // its rounding (rintl) relies on the host thread doing the same.

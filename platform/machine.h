@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/bios_keyboard.h"
+#include "platform/dos_folder.h"
 #include "platform/graph_state.h"
 #include "platform/host_event.h"
 #include "platform/machine_state.h"
@@ -84,8 +85,8 @@ struct MachineConfig {
   Pacing pacing = Pacing::Simulated;
   // Time of day when the machine starts, in hundredths of a second since midnight.
   std::int64_t startTimeOfDay = 12 * 360000;
-  // The host folder that is the emulated current directory.
-  std::filesystem::path currentDirectory = ".";
+  // The emulated current directory: a host folder, or files in memory.
+  DosFolder currentDirectory{std::filesystem::path(".")};
   // Where ReadLn reads from: the emulated keyboard, or the host, whose readLine reads one line
   // of its own input when ReadLn runs (and returns at the end of that input, as if Enter had
   // been pressed); without a readLine ReadLn returns at once.
@@ -183,6 +184,9 @@ class Machine {
   void advanceTo(Nanos target);
   // Advances by a fixed cost (an operation that takes time but does not wait).
   void spend(Nanos cost);
+  // The first moment at which something besides the program's own steps happens: the next
+  // retrace starts or the next queued event is due; now when a stop or a pause is asked for.
+  Nanos quietUntil();
   // Waits until `ready()` holds, or until no source can make it hold. Returns ready().
   bool waitFor(const std::function<bool()>& ready);
   // Starts a blocking wait: in real pacing, a wait that starts behind the wall clock starts from

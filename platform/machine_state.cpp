@@ -214,8 +214,7 @@ void EncodeMachineState(const MachineState& state, StateWriter& out) {
   if (driverLoaded) out.item(state.graph.driver->name);
 }
 
-bool DecodeMachineState(StateReader& in, const std::filesystem::path& currentDirectory,
-                        MachineState& state) {
+bool DecodeMachineState(StateReader& in, const DosFolder& currentDirectory, MachineState& state) {
   bool driverLoaded = false, fontLoaded = false;
   MachineFields(in, state, driverLoaded, fontLoaded);
   state.graph.driver.reset();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/bios_keyboard.h"
+#include "platform/dos_folder.h"
 #include "platform/graph_state.h"
 #include "platform/host_event.h"
 #include "platform/pc.h"
@@ -65,8 +66,7 @@ inline constexpr std::size_t kMaxLoggedEvents = 4096;
 void EncodeMachineState(const MachineState& state, StateWriter& out);
 // Reads a machine state, the driver and font files again from `currentDirectory`; false, with
 // the reader failed and its message, when the bytes or the files do not make a valid state.
-bool DecodeMachineState(StateReader& in, const std::filesystem::path& currentDirectory,
-                        MachineState& state);
+bool DecodeMachineState(StateReader& in, const DosFolder& currentDirectory, MachineState& state);
 
 void EncodeEvents(const std::vector<HostEvent>& events, StateWriter& out);
 bool DecodeEvents(StateReader& in, std::vector<HostEvent>& events);

@@ -1,6 +1,8 @@
 #include "platform/monitor.h"
 
 #include <algorithm>
+#include <atomic>
+#include <span>
 
 #include "platform/text_mode_font.h"
 
@@ -23,12 +25,19 @@ constexpr bool RepeatsEighthColumn(std::uint8_t code) {
   return code >= 0xC0 && code <= 0xDF;
 }
 
+// Versions are unique in the process, across monitors.
+std::uint64_t NewVersion() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
+
 }  // namespace
 
 void DrawTextMode(const TextScreen& text, bool cursorShown, MonitorPicture& out) {
   static_assert(TextScreen::kColumns * kCellWidth == MonitorPicture::kTextWidth);
   static_assert(TextScreen::kRows * kCellHeight == MonitorPicture::kTextHeight);
   static const RgbPalette palette = WidenedPalette(DefaultPalette());
+  out.version = NewVersion();
   out.mode = MonitorPicture::Mode::Text;
   out.width = MonitorPicture::kTextWidth;
   out.height = MonitorPicture::kTextHeight;
@@ -59,16 +68,33 @@ const MonitorPicture& Monitor::picture() const {
   if (drawn_) return picture_;
   drawn_ = true;
   picture_.retrace = retrace_;
+  const bool first = picture_.version == 0;
   if (!graphics_) {
-    DrawTextMode(text_, CursorShownAt(retrace_), picture_);
+    const bool cursor = CursorShownAt(retrace_);
+    const bool same = !first && picture_.mode == MonitorPicture::Mode::Text &&
+                      cursor == drawnCursor_ && text_.cells == drawnText_.cells &&
+                      text_.cursorRow == drawnText_.cursorRow &&
+                      text_.cursorColumn == drawnText_.cursorColumn;
+    if (same) return picture_;
+    DrawTextMode(text_, cursor, picture_);
+    drawnText_ = text_;
+    drawnCursor_ = cursor;
     return picture_;
   }
+  constexpr auto kSize =
+      static_cast<std::size_t>(MonitorPicture::kGraphicsWidth) * MonitorPicture::kGraphicsHeight;
+  const auto visible = std::span(vga_.window).first(kSize);
+  const RgbPalette palette = WidenedPalette(vga_.palette);
+  const bool same =
+      !first && picture_.mode == MonitorPicture::Mode::Graphics && palette == picture_.palette &&
+      std::equal(visible.begin(), visible.end(), picture_.pixels.begin(), picture_.pixels.end());
+  if (same) return picture_;
+  picture_.version = NewVersion();
   picture_.mode = MonitorPicture::Mode::Graphics;
   picture_.width = MonitorPicture::kGraphicsWidth;
   picture_.height = MonitorPicture::kGraphicsHeight;
-  picture_.pixels.assign(vga_.window.begin(),
-                         vga_.window.begin() + picture_.width * picture_.height);
-  picture_.palette = WidenedPalette(vga_.palette);
+  picture_.pixels.assign(visible.begin(), visible.end());
+  picture_.palette = palette;
   return picture_;
 }
 

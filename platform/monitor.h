@@ -24,6 +24,8 @@ class Monitor {
     drawn_ = false;
   }
   // What the monitor shows since the latest retrace's start (before the first one: as at it).
+  // Drawn anew only when what it shows changed (its version then changes): a cell, the cursor
+  // or its blink, the mode, a pixel of the graphics mode or a colour.
   const MonitorPicture& picture() const;
 
  private:
@@ -33,6 +35,9 @@ class Monitor {
   std::int64_t retrace_ = 0;
   mutable bool drawn_ = false;
   mutable MonitorPicture picture_;
+  // What the text mode's picture was drawn from.
+  mutable TextScreen drawnText_;
+  mutable bool drawnCursor_ = false;
 };
 
 // The text mode's cursor, an underline on the cell's scan lines 13 and 14, is shown for 16
@@ -42,7 +47,7 @@ constexpr bool CursorShownAt(std::int64_t retrace) {
 }
 
 // Draws the text screen as the VGA's text mode shows it into `out` (mode, size, pixels,
-// palette).
+// palette, a new version).
 void DrawTextMode(const TextScreen& text, bool cursorShown, MonitorPicture& out);
 
 }  // namespace pc

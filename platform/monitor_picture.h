@@ -28,9 +28,13 @@ struct MonitorPicture {
   std::vector<std::uint8_t> pixels;  // width x height palette indices, row by row
   RgbPalette palette{};
   std::int64_t retrace = -1;  // the retrace at whose start the monitor showed it; -1: none yet
+  // A new number whenever the picture is drawn anew (0: never drawn): two pictures of the same
+  // version are the same picture, and a copy keeps it.
+  std::uint64_t version = 0;
 
   // The same picture: mode, pixels and colours (whatever the retrace).
   bool samePicture(const MonitorPicture& other) const {
+    if (version != 0 && version == other.version) return true;
     return mode == other.mode && width == other.width && height == other.height &&
            palette == other.palette && pixels == other.pixels;
   }

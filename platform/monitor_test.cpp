@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "platform/text_mode_font.h"
@@ -124,6 +125,57 @@ TEST_F(MonitorTest, PictureStaysAsTheRetraceStartedUntilTheNext) {
   graphics_ = false;  // the mode left: the text screen from the next retrace on
   EXPECT_EQ(monitor_.picture().mode, MonitorPicture::Mode::Graphics);
   EXPECT_EQ(at(3).mode, MonitorPicture::Mode::Text);
+}
+
+// The picture is drawn anew, with a new version, exactly when something it shows changed; each
+// step below is one retrace after the step before it.
+TEST_F(MonitorTest, DrawnAnewOnlyWhenWhatItShowsChanged) {
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool changes;
+  };
+  const Step steps[] = {
+      {"nothing", [] {}, false},
+      {"a line written", [&] { text_.writeLine("Palet hatasi var..."); }, true},
+      {"nothing", [] {}, false},
+      {"the cursor hidden at retrace 16", [] {}, true},  // steps 0-2 are retraces 13-15
+      {"the hidden cursor moved", [&] { text_.cursorColumn = 5; }, true},
+      {"nothing", [] {}, false},
+      {"a cell", [&] { text_.cells[1999] = 'x'; }, true},
+      {"the graphics mode", [&] { graphics_ = true; }, true},
+      {"nothing", [] {}, false},
+      {"a pixel past the visible part", [&] { vga_->window[64000] = 1; }, false},
+      {"a pixel", [&] { vga_->window[63999] = 1; }, true},
+      {"a colour",
+       [&] {
+         vga_->palette[200] = {1, 2, 3};
+       },
+       true},
+      {"a colour set as it was",
+       [&] {
+         vga_->palette[200] = {1, 2, 3};
+       },
+       false},
+      {"the text mode", [&] { graphics_ = false; }, true},
+  };
+  std::uint64_t version = at(12).version;
+  EXPECT_NE(version, 0u);
+  std::int64_t retrace = 13;
+  for (const Step& step : steps) {
+    step.change();
+    const MonitorPicture& p = at(retrace++);
+    EXPECT_EQ(p.version != version, step.changes) << step.what << " at retrace " << retrace - 1;
+    EXPECT_EQ(p.retrace, retrace - 1);
+    version = p.version;
+  }
+  // A copy keeps the version; another monitor's pictures have versions of their own.
+  const MonitorPicture copy = monitor_.picture();
+  EXPECT_TRUE(copy.samePicture(monitor_.picture()));
+  Monitor other{*vga_, text_, graphics_};
+  other.retraceStarts(retrace - 1);
+  EXPECT_NE(other.picture().version, version);
+  EXPECT_TRUE(other.picture().samePicture(copy));
 }
 
 }  // namespace

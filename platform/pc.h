@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos_folder.h"
+
 namespace pc {
 
 // ---- Run-time ---------------------------------------------------------------------------------
@@ -75,6 +77,11 @@ void Delay(std::uint16_t ms);
 // The time of day. Interrupt point.
 void GetTime(std::uint16_t& hour, std::uint16_t& minute, std::uint16_t& second,
              std::uint16_t& hundredths);
+// Takes at once up to `limit` readings of the time of day that would each give the time a reading
+// gives now, with nothing else happening among them (no retrace starts, no event is due, no stop
+// or pause is asked for): spends their time and returns how many were taken. In real pacing none
+// are: its readings follow the wall clock.
+std::int64_t RepeatTimeReadings(std::int64_t limit);
 
 // ---- Mouse driver -----------------------------------------------------------------------------
 
@@ -96,7 +103,9 @@ void ReadLn();
 
 struct File {
   std::string name;
-  int handle = -1;  // host descriptor while open
+  int handle = -1;                     // host descriptor while open
+  const MemoryFile* memory = nullptr;  // or the file in memory, while open
+  std::size_t position = 0;            // where the next read of a file in memory starts
   std::uint16_t recordSize = 128;
 
   File() = default;

@@ -1,4 +1,6 @@
 // The speaker, the delay and the time of day.
+#include <algorithm>
+
 #include "platform/machine.h"
 
 namespace pc {
@@ -35,6 +37,20 @@ void GetTime(std::uint16_t& hour, std::uint16_t& minute, std::uint16_t& second,
   t /= 60;
   minute = static_cast<std::uint16_t>(t % 60);
   hour = static_cast<std::uint16_t>(t / 60);
+}
+
+std::int64_t RepeatTimeReadings(std::int64_t limit) {
+  Machine& m = CurrentMachine();
+  if (m.config().pacing != Pacing::Simulated || limit <= 0) return 0;
+  constexpr Nanos kHundredth = 10'000'000;
+  const Nanos now = m.now();
+  // Each reading ends kTimeReadCost after the one before; the last must end before the next
+  // hundredth begins and before anything else happens.
+  const Nanos until = std::min((now / kHundredth + 1) * kHundredth, m.quietUntil());
+  if (until <= now) return 0;
+  const std::int64_t count = std::min(limit, (until - 1 - now) / kTimeReadCost);
+  m.timeline().moveTo(now + count * kTimeReadCost);
+  return count;
 }
 
 }  // namespace pc

@@ -2,6 +2,7 @@
 #include "host/session.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <csignal>
 #include <filesystem>
@@ -56,6 +57,10 @@ class SessionTest : public ::testing::Test {
 
   fs::path file(const std::string& name) const { return dir_ / name; }
 
+  // More frames than any run here takes (the longest, a game of the scripted player, is over
+  // well before): a bound for the runs that record, so that a run that does not end stops.
+  static constexpr std::int64_t kMostFrames = 50'000;
+
   static Options Headless() {
     Options o;
     o.headless = true;
@@ -88,7 +93,7 @@ class SessionTest : public ::testing::Test {
   // A game of the scripted player, cut at `frames`.
   fs::path recordGame(std::optional<std::int64_t> frames = std::nullopt) {
     Options o = Headless();
-    o.frames = frames;
+    o.frames = frames.value_or(kMostFrames);
     o.record = file("game.jsonl");
     AutoPlayer player({true, true});
     run(o, &player);
@@ -116,6 +121,37 @@ TEST_F(SessionTest, AScriptedGamePlaysBackAndItsTraceIsTheRecording) {
     EXPECT_EQ(replay->header.seed, 4242u);
     EXPECT_EQ(playBack(recording, file("trace.jsonl")), 0) << said_;
     EXPECT_TRUE(tests::SameLines(ReadFile(file("trace.jsonl")), ReadFile(recording)));
+  }
+}
+
+// The text of a gzip file, every member of it, through zlib's own reader.
+std::string Gunzipped(const fs::path& file) {
+  std::string text;
+  gzFile in = gzopen(file.c_str(), "rb");
+  if (!in) return text;
+  char block[65536];
+  for (int n; (n = gzread(in, block, sizeof block)) > 0;) text.append(block, n);
+  gzclose(in);
+  return text;
+}
+
+TEST_F(SessionTest, AGzipTraceHoldsTheRecordingsLinesInWholeMembers) {
+  // A whole game is some megabytes of lines: many members, written by several threads.
+  for (const std::optional<std::int64_t> frames : {std::optional<std::int64_t>(), {1}}) {
+    SCOPED_TRACE(frames ? "one frame" : "a whole game");
+    const fs::path recording = recordGame(frames);
+    const fs::path trace = file("trace.jsonl.gz");
+    ASSERT_EQ(playBack(recording, trace), 0) << said_;
+    const std::string text = ReadFile(recording);
+    if (!frames) {
+      EXPECT_GT(text.size(), 2'000'000u);
+    }
+    const std::string gz = ReadFile(trace);
+    ASSERT_GE(gz.size(), 2u);
+    EXPECT_EQ(gz.substr(0, 2), "\x1F\x8B");
+    EXPECT_EQ(Gunzipped(trace), text);
+    // Played back in its turn, the compressed trace checks.
+    EXPECT_EQ(playBack(trace), 0) << said_;
   }
 }
 
@@ -186,6 +222,7 @@ TEST_F(SessionTest, WithoutCheckingTheTraceHoldsWhatTheRunProduced) {
   o.seed.reset();
   o.replay = file("stale.jsonl");
   o.noCheck = true;
+  o.frames = kMostFrames;
   o.trace = file("trace.jsonl");
   EXPECT_EQ(run(o), 0) << said_;
   EXPECT_TRUE(tests::SameLines(ReadFile(file("trace.jsonl")), ReadFile(recording)));
@@ -315,6 +352,7 @@ TEST_F(SessionTest, ASignalStopsTheRunWithItsExitCode) {
     const StopSignals signals;
     SignalAtFrame10 sender(signal);
     Options o = Headless();
+    o.frames = 1000;  // the signal comes at frame 10
     o.record = file("signalled.jsonl");
     Backend b;
     b.echoConsole = false;
@@ -383,6 +421,7 @@ TEST_F(SessionTest, AStopAtTheLastWaitKeepsTheGamesOwnEnd) {
 
 TEST_F(SessionTest, ARunTimeStopEndsTheRecordingWithItsError) {
   Options o = Headless();
+  o.frames = kMostFrames;
   o.record = file("error.jsonl");
   Typist plus('+');
   EXPECT_EQ(run(o, &plus), 205);

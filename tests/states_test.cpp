@@ -72,8 +72,17 @@ class Watcher final : public pc::HostSeam {
   prog::RunStates* states = nullptr;
   pc::Machine* machine = nullptr;
   bool graphicsSeen = false, graphics = false, sounding = false, ending = false;
+  // A restore in the same run: at retrace `restoreAt`, back to `restoreTo`.
+  std::int64_t restoreAt = -1;
+  const prog::StateBytes* restoreTo = nullptr;
+  std::size_t restoredFrom = 0;  // shown's size then
 
   void retrace(std::int64_t index, const pc::Monitor& monitor) override {
+    if (index == restoreAt && restoreTo && restoredFrom == 0) {
+      std::string error;
+      EXPECT_TRUE(states->restore(*restoreTo, error)) << error;
+      restoredFrom = shown.size() + 1;
+    }
     const pc::MonitorPicture& p = monitor.picture();
     std::uint32_t h = 2166136261u;
     for (std::uint8_t b : p.pixels) h = (h ^ b) * 16777619u;
@@ -157,15 +166,20 @@ class StatesTest : public ::testing::TestWithParam<std::string> {
   }
 
   // Runs a session; `start` is a state file to start from.
-  void run(Outcome& out, bool keep, const std::optional<fs::path>& start, const fs::path& trace) {
+  void run(Outcome& out, bool keep, const std::optional<fs::path>& start, const fs::path& trace,
+           std::int64_t restoreAt = -1, const prog::StateBytes* restoreTo = nullptr) {
+    out.watcher.restoreAt = restoreAt;
+    out.watcher.restoreTo = restoreTo;
     Options o = base();
     o.loadState = start;
     o.trace = trace;
     Backend b;
     b.echoConsole = false;
     b.seam = &out.watcher;
-    // The end waits last a moment of machine time, so that retraces come inside them.
+    // The end waits last a moment of machine time, as in the window, so that retraces come
+    // inside them.
     b.playedBackHold = 300'000'000;
+    b.liveInput = true;
     out.watcher.keep = keep;
     b.onStart = [&](pc::Machine& m) { out.watcher.machine = &m; };
     b.onStates = [&](prog::RunStates& s) { out.watcher.states = &s; };
@@ -208,6 +222,8 @@ TEST_P(StatesTest, EveryPhasesStateGoesOnAsTheRunWent) {
   std::set<std::string> phases;
   std::set<std::string> inNewProcess;
   const std::vector<const Kept*> chosen = Chosen(whole.watcher.kept);
+  // The first frame line of the run from each state (INT64_MAX: none, only the end).
+  std::map<const Kept*, std::int64_t> firstFrame;
   for (std::size_t i = 0; i < chosen.size(); ++i) {
     const Kept& k = *chosen[i];
     SCOPED_TRACE(k.phase + " at retrace " + std::to_string(k.retrace) + ", frame " +
@@ -229,6 +245,7 @@ TEST_P(StatesTest, EveryPhasesStateGoesOnAsTheRunWent) {
       if (line.starts_with("{\"frame\":"))
         first = std::min<std::int64_t>(first, std::stoll(line.substr(9)));
     }
+    firstFrame[&k] = first;
     EXPECT_EQ(FromFrame(resumed.trace, first == INT64_MAX ? 1 : first),
               FromFrame(whole.trace, first == INT64_MAX ? INT64_MAX : first));
     // The pictures from the state's retrace on, at the same machine times.
@@ -264,9 +281,48 @@ TEST_P(StatesTest, EveryPhasesStateGoesOnAsTheRunWent) {
       EXPECT_EQ(Lines(test_files::ReadFile(trace)), resumed.trace);
     }
   }
+  // In the same run: from a later retrace back to states of play, of a sound and of an end wait.
+  std::set<std::string> backInRun;
+  for (const Kept* k : chosen) {
+    if (k->retrace < 0 || !backInRun.insert(k->phase).second) continue;
+    const std::int64_t later = std::min(k->retrace + 37, whole.watcher.shown.back().index);
+    if (later <= k->retrace) continue;
+    SCOPED_TRACE("back from retrace " + std::to_string(later) + " to " + k->phase + " at " +
+                 std::to_string(k->retrace));
+    Outcome twice;
+    run(twice, false, std::nullopt, dir_ / "twice.jsonl", later, &k->bytes);
+    EXPECT_EQ(twice.exitCode, whole.exitCode);
+    ASSERT_GT(twice.watcher.restoredFrom, 0u);
+    // What was shown from the restore on: the state's retrace first.
+    auto from = std::find_if(
+        twice.watcher.shown.begin() + static_cast<long>(twice.watcher.restoredFrom),
+        twice.watcher.shown.end(), [&](const Shown& s) { return s.index <= k->retrace; });
+    const std::vector<Shown> again(from, twice.watcher.shown.end());
+    std::vector<Shown> after;
+    for (const Shown& s : whole.watcher.shown) {
+      if (s.index >= k->retrace) after.push_back(s);
+    }
+    EXPECT_TRUE(again == after) << "a picture differs";
+    // The trace goes on with the state's frame, as the run without the restore went on from it.
+    std::vector<std::string> tail = FromFrame(whole.trace, firstFrame[k]);
+    ASSERT_LE(tail.size(), twice.trace.size());
+    EXPECT_TRUE(std::equal(tail.rbegin(), tail.rend(), twice.trace.rbegin()));
+  }
   // Every phase this run has was kept.
   for (const char* phase : {"text screen, 2 s wait", "calibration", "play", "after the end"}) {
     EXPECT_TRUE(phases.count(phase)) << phase;
+  }
+  const std::string& last = whole.trace.back();
+  if (last.find("\"gameover\"") != std::string::npos ||
+      last.find("\"level\"") != std::string::npos) {
+    EXPECT_TRUE(phases.count("end wait"));
+  }
+  bool sounds = false;
+  for (const std::string& line : whole.trace) {
+    sounds = sounds || line.find("\"sounds\":[\"") != std::string::npos;
+  }
+  if (sounds) {
+    EXPECT_TRUE(phases.count("sound"));
   }
 }
 

@@ -1,15 +1,23 @@
-// The libretro core: one refresh of the emulated VGA per retro_run, the speaker's samples of that
-// refresh, the frontend's keyboard and RetroPad as the PC's keyboard, its mouse button as the
-// PC's. libretro_api.cpp hands each entry point of the libretro API to the one Core.
+// The libretro core: the frontend's calls in step with the program's retraces, the speaker's
+// samples of each call, the frontend's keyboard and RetroPads as the PC's keyboard, its mouse
+// button as the PC's. libretro_api.cpp hands each entry point of the libretro API to the one Core.
+//
+// The run boundary: after call n of retro_run (counting from 0 since the load or the last reset)
+// the program waits at the start of retrace n, or, with the 60 Hz output, at the start of the
+// latest retrace by machine time (n + 1) / 60 s; the sound handed over ends at that retrace's
+// start, or at sample (n + 1) * rate / 60 of a sound that lags the machine by one refresh.
+// Nothing of the program runs between two calls, so that is where its state stands still.
 #pragma once
 
 #include <libretro.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +33,8 @@ namespace host {
 
 class Core {
  public:
+  static constexpr unsigned kPorts = 2;
+
   Core() = default;
   ~Core() { unloadGame(); }
   Core(const Core&) = delete;
@@ -35,27 +45,42 @@ class Core {
   void setAudioBatch(retro_audio_sample_batch_t audio) { audioBatch_ = audio; }
   void setInputPoll(retro_input_poll_t poll) { inputPoll_ = poll; }
   void setInputState(retro_input_state_t state) { inputState_ = state; }
+  void setControllerPortDevice(unsigned port, unsigned device);
 
   static void SystemInfo(retro_system_info& info);
   void avInfo(retro_system_av_info& info) const;
+  // A second load without an unload between ends the first game first.
   bool loadGame();
   void unloadGame();
   void reset();
   void run();
+  // The frontend's keyboard callback, from any thread.
   void key(bool down, unsigned keycode, std::uint32_t character);
 
  private:
   using Feed = pc::KeyboardFeed;
 
   void say(retro_log_level level, std::string_view text) const;
+  // On the frontend's screen for `ms` milliseconds; a status line stands apart from the
+  // frontend's notifications.
+  void show(retro_log_level level, const std::string& text, unsigned ms, bool status) const;
   const char* variable(const char* key) const;
+  void declareOptions();
+  std::filesystem::path corePath() const;
   void startProgram();
   void stopProgram();
-  // Machine time where the program waits now: the start of the retrace the last run reached.
+  // The retrace call n runs to.
+  std::int64_t retraceOfCall(std::int64_t call) const;
+  // Machine time where the program waits now: the start of the retrace the last call reached.
   std::int64_t parkedTime() const;
-  void pollInput(std::int64_t now);
+  // Polls the RetroPads and the mouse; true if a button went down since the last poll.
+  bool pollInput(std::int64_t now);
   void present();
+  // Brings frame_ up to the picture.
+  void convert(const pc::MonitorPicture& picture);
+  void handOverSound();
   void endOfProgram();
+  void afterTheEnd();
 
   retro_environment_t environment_ = nullptr;
   retro_video_refresh_t video_ = nullptr;
@@ -63,9 +88,12 @@ class Core {
   retro_input_poll_t inputPoll_ = nullptr;
   retro_input_state_t inputState_ = nullptr;
   retro_log_printf_t log_ = nullptr;
+  std::array<unsigned, kPorts> devices_{RETRO_DEVICE_JOYPAD, RETRO_DEVICE_JOYPAD};
 
   std::optional<DataFolder> data_;
   CoreSettings settings_;
+  bool sixtyHz_ = false;        // the settings' at the last start
+  bool timingChanged_ = false;  // by a reset: the frontend is told at the next call
   std::unique_ptr<RefreshSound> sound_;
   std::unique_ptr<CoreSeam> seam_;
 
@@ -73,14 +101,24 @@ class Core {
   std::unique_ptr<Feed> feed_;
   std::unique_ptr<SharedKeys<Feed>> keys_;
   std::unique_ptr<ProgramThread> program_;
+  bool keyboardOn_ = true;        // whether the keyboard's events reach the game
+  bool keyPressed_ = false;       // a key went down since the last call
+  std::uint32_t padButtons_ = 0;  // all ports' buttons at the last poll
   bool mouseLeft_ = false;
 
-  // The retrace the next retro_run runs to; read by the keyboard callback too.
-  std::atomic<std::int64_t> next_{0};
+  std::int64_t call_ = 0;  // the calls since the start
+  // The retrace the program waits at, read by the keyboard callback too; -1 before the first.
+  std::atomic<std::int64_t> parked_{-1};
   bool ended_ = false;
+  std::int64_t endedAt_ = 0;  // the call in which the program ended
+  bool errorEnd_ = false;
   bool shutdownAsked_ = false;
+  std::int64_t gameOverShownAt_ = -1;
 
+  bool canDupe_ = false;  // the frontend shows its last picture again for a null one
   std::vector<std::uint32_t> frame_;
+  std::vector<std::uint8_t> framePixels_;          // the indices frame_ was converted from
+  std::array<std::uint32_t, 256> frameColours_{};  // and the colours
   unsigned width_ = 0, height_ = 0;
   std::uint64_t frameSerial_ = 0;
 };

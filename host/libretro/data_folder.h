@@ -1,12 +1,12 @@
 // The folder the program runs in under a libretro frontend: a folder named "splitshot" beside the
-// core or in the frontend's system directory, else the data built into the core, written to a
-// temporary folder of its own for as long as the core runs.
+// core or in the frontend's system directory, else the data built into the core, which the
+// program reads from the core's memory.
 #pragma once
 
 #include <filesystem>
-#include <optional>
-#include <string>
 #include <vector>
+
+#include "platform/dos_folder.h"
 
 namespace host {
 
@@ -16,27 +16,18 @@ std::vector<std::filesystem::path> DataFolderCandidates(const std::filesystem::p
 
 class DataFolder {
  public:
-  // The first candidate that is a folder, or the built-in files in a new temporary folder; on
-  // failure nothing, and `error` says why in one line.
-  static std::optional<DataFolder> Find(const std::vector<std::filesystem::path>& candidates,
-                                        std::string& error);
+  // The first candidate that is a folder, or the built-in files.
+  static DataFolder Find(const std::vector<std::filesystem::path>& candidates);
 
-  DataFolder(DataFolder&& other) noexcept;
-  DataFolder& operator=(DataFolder&& other) noexcept;
-  DataFolder(const DataFolder&) = delete;
-  DataFolder& operator=(const DataFolder&) = delete;
-  ~DataFolder();
-
-  const std::filesystem::path& path() const { return path_; }
-  bool builtIn() const { return temporary_; }
+  bool builtIn() const { return folder_.inMemory(); }
+  // The host folder, when not built in.
+  const std::filesystem::path& path() const { return folder_.host; }
+  const pc::DosFolder& folder() const { return folder_; }
 
  private:
-  DataFolder(std::filesystem::path path, bool temporary)
-      : path_(std::move(path)), temporary_(temporary) {}
-  void remove();
+  explicit DataFolder(pc::DosFolder folder) : folder_(std::move(folder)) {}
 
-  std::filesystem::path path_;
-  bool temporary_ = false;
+  pc::DosFolder folder_;
 };
 
 }  // namespace host

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
-#include <iterator>
 
 #include "host/libretro/embedded_data.h"
 #include "tests/support/test_files.h"
@@ -27,36 +27,32 @@ TEST(DataFolder, TheFirstFolderThatIsThere) {
   fs::remove_all(dir);
   fs::create_directories(dir / "second");
   std::ofstream(dir / "file") << "not a folder";
-  std::string error;
-  const auto found = DataFolder::Find({dir / "missing", dir / "file", dir / "second"}, error);
-  ASSERT_TRUE(found) << error;
-  EXPECT_EQ(found->path(), dir / "second");
-  EXPECT_FALSE(found->builtIn());
+  const DataFolder found = DataFolder::Find({dir / "missing", dir / "file", dir / "second"});
+  EXPECT_EQ(found.path(), dir / "second");
+  EXPECT_FALSE(found.builtIn());
 }
 
-TEST(DataFolder, TheBuiltInFilesAreTheDataFoldersAndGoAwayWithIt) {
-  std::string error;
-  fs::path path;
-  {
-    auto found = DataFolder::Find({"/nonexistent/splitshot"}, error);
-    ASSERT_TRUE(found) << error;
-    EXPECT_TRUE(found->builtIn());
-    path = found->path();
-    std::size_t files = 0;
-    for (const EmbeddedFile& f : EmbeddedDataFiles()) {
-      ++files;
-      const std::string built = ReadFile(fs::path(SPLITSHOT_DATA_DIR) / f.name);
-      EXPECT_FALSE(built.empty()) << f.name;
-      EXPECT_EQ(ReadFile(path / f.name), built) << f.name;
+// The built-in files are the data folder's, every one, found by their DOS names in any case.
+TEST(DataFolder, TheBuiltInFilesAreTheDataFolders) {
+  const DataFolder found = DataFolder::Find({"/nonexistent/splitshot"});
+  ASSERT_TRUE(found.builtIn());
+  std::size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(SPLITSHOT_DATA_DIR)) {
+    ++files;
+    const std::string name = entry.path().filename().string();
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const std::string& asked : {name, lower, ".\\" + name}) {
+      const pc::MemoryFile* file = found.folder().find(asked);
+      ASSERT_NE(file, nullptr) << asked;
+      EXPECT_EQ(std::string(file->bytes.begin(), file->bytes.end()), ReadFile(entry.path()))
+          << asked;
     }
-    EXPECT_EQ(files, static_cast<std::size_t>(std::distance(
-                         fs::directory_iterator(SPLITSHOT_DATA_DIR), fs::directory_iterator())));
-    // Moved, the folder stays until its last owner goes.
-    DataFolder moved = std::move(*found);
-    found.reset();
-    EXPECT_TRUE(fs::is_directory(path));
   }
-  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(files, EmbeddedDataFiles().size());
+  EXPECT_EQ(found.folder().find("C:\\SANS.CHR"), nullptr);
+  EXPECT_EQ(found.folder().find("SUB\\SANS.CHR"), nullptr);
+  EXPECT_EQ(found.folder().find("SANS"), nullptr);
 }
 
 }  // namespace

@@ -3,12 +3,11 @@
 
 #include <span>
 
+#include "platform/dos_folder.h"
+
 namespace host {
 
-struct EmbeddedFile {
-  const char* name;
-  std::span<const unsigned char> bytes;
-};
+using EmbeddedFile = pc::MemoryFile;
 
 std::span<const EmbeddedFile> EmbeddedDataFiles();
 

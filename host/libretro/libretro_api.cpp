@@ -43,7 +43,9 @@ RETRO_API void retro_get_system_info(retro_system_info* info) {
 RETRO_API void retro_get_system_av_info(retro_system_av_info* info) {
   TheCore().avInfo(*info);
 }
-RETRO_API void retro_set_controller_port_device(unsigned, unsigned) {}
+RETRO_API void retro_set_controller_port_device(unsigned port, unsigned device) {
+  TheCore().setControllerPortDevice(port, device);
+}
 
 RETRO_API void retro_reset(void) {
   TheCore().reset();

@@ -2,40 +2,73 @@
 
 #include <cstdio>
 #include <exception>
+#include <limits>
 
 #include "host/session.h"
 
 namespace host {
 
 ProgramThread::ProgramThread(Options options, pc::HostSeam& seam,
-                             std::function<void(pc::Machine&)> atEnd)
-    : seam_(seam), atEnd_(std::move(atEnd)), thread_([this, o = std::move(options)] { run(o); }) {}
+                             std::function<void(pc::Machine&)> atEnd,
+                             std::optional<pc::DosFolder> folder)
+    : seam_(seam),
+      atEnd_(std::move(atEnd)),
+      thread_([this, o = std::move(options), f = std::move(folder)] { run(o, f); }) {}
+
+namespace {
+
+constexpr std::int64_t kEverything = std::numeric_limits<std::int64_t>::max();
+
+void Publish(std::atomic<std::int64_t>& value, std::atomic<std::uint32_t>& changes,
+             std::int64_t to) {
+  value = to;
+  ++changes;
+  changes.notify_all();
+}
+
+// Returns once `done(value)` holds. The change count is read before the value, so that a change
+// between the two makes the wait return at once.
+template <class Done>
+void WaitUntil(const std::atomic<std::int64_t>& value, const std::atomic<std::uint32_t>& changes,
+               Done done) {
+  for (;;) {
+    const std::uint32_t seen = changes;
+    if (done(value.load())) return;
+    changes.wait(seen);
+  }
+}
+
+}  // namespace
 
 ProgramThread::~ProgramThread() {
   {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(machineMutex_);
     stopping_ = true;
     if (machine_) machine_->requestStop(0);
   }
-  changed_.notify_all();
+  Publish(passable_, passableChanges_, kEverything);
   thread_.join();
 }
 
-void ProgramThread::run(const Options& options) {
+void ProgramThread::run(const Options& options, std::optional<pc::DosFolder> folder) {
   Backend backend;
+  backend.folder = std::move(folder);
   backend.pacing = pc::Pacing::Simulated;
   backend.seam = this;
   backend.liveInput = true;
   backend.echoConsole = false;
   backend.onStart = [this](pc::Machine& machine) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(machineMutex_);
     machine_ = &machine;
     if (stopping_) machine.requestStop(0);
+  };
+  backend.onEnding = [this](prog::Ending how) {
+    if (how == prog::Ending::GameOver) gameOver_ = true;
   };
   backend.onEnd = [this] {
     pc::Machine* machine = nullptr;
     {
-      std::lock_guard lock(mutex_);
+      std::lock_guard lock(machineMutex_);
       machine = machine_;
       machine_ = nullptr;
     }
@@ -47,41 +80,33 @@ void ProgramThread::run(const Options& options) {
   } catch (const std::exception& e) {
     std::fprintf(stderr, "splitshot: %s\n", e.what());
   }
-  {
-    std::lock_guard lock(mutex_);
-    ended_ = true;
-    exitCode_ = exitCode;
-  }
-  changed_.notify_all();
+  exitCode_ = exitCode;
+  Publish(reached_, reachedChanges_, kEverything);
 }
 
 void ProgramThread::retrace(std::int64_t index, const pc::Monitor& monitor) {
   seam_.retrace(index, monitor);
-  std::unique_lock lock(mutex_);
-  reached_ = index;
-  changed_.notify_all();
-  changed_.wait(lock, [&] { return stopping_ || index < passable_; });
+  Publish(reached_, reachedChanges_, index);
+  WaitUntil(passable_, passableChanges_,
+            [index](std::int64_t passable) { return passable > index; });
 }
 
 void ProgramThread::runTo(std::int64_t index) {
-  std::unique_lock lock(mutex_);
-  passable_ = std::max(passable_, index);
-  changed_.notify_all();
-  changed_.wait(lock, [&] { return ended_ || reached_ >= index; });
+  if (index > passable_.load(std::memory_order_relaxed))
+    Publish(passable_, passableChanges_, index);
+  WaitUntil(reached_, reachedChanges_, [index](std::int64_t reached) { return reached >= index; });
 }
 
 bool ProgramThread::ended() const {
-  std::lock_guard lock(mutex_);
-  return ended_;
+  return reached_ == kEverything;
 }
 
 int ProgramThread::exitCode() const {
-  std::lock_guard lock(mutex_);
-  return exitCode_;
+  return ended() ? exitCode_ : 0;
 }
 
 void ProgramThread::push(const pc::HostEvent& event) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(machineMutex_);
   if (machine_) machine_->pushEvent(event);
 }
 

@@ -4,12 +4,19 @@
 // waits in turn until it is let go again. Exactly one of the two threads runs at a time (but
 // at the start, before the first hand-over, and while a stopped program unwinds), so what the
 // seam collects needs no lock of its own: the hand-over orders it.
+//
+// The hand-over is two atomic counters, each written by one thread: how far the program may run
+// and how far it has run, each with a 32-bit change count beside it that the other thread waits
+// on (the library spins briefly, then sleeps on a futex: a 32-bit atomic is a futex word itself,
+// where a 64-bit one waits through a shared table); no mutex is taken on the way. A longer spin of
+// our own was measured to cost more processor time than it saved on a loaded machine.
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "host/options.h"
@@ -22,7 +29,9 @@ class ProgramThread final : private pc::HostSeam {
   // Starts the program with `options` (its folder in options.dir); `seam` sees what the machine
   // does, `atEnd` is called on the program's thread when the program has ended, while its
   // machine still exists. The program runs until retrace 0 starts and waits there.
-  ProgramThread(Options options, pc::HostSeam& seam, std::function<void(pc::Machine&)> atEnd);
+  // `folder`, where given, is the program's current directory instead of options.dir.
+  ProgramThread(Options options, pc::HostSeam& seam, std::function<void(pc::Machine&)> atEnd,
+                std::optional<pc::DosFolder> folder = std::nullopt);
   // Stops the program if it still runs and waits for its thread.
   ~ProgramThread() override;
   ProgramThread(const ProgramThread&) = delete;
@@ -34,11 +43,13 @@ class ProgramThread final : private pc::HostSeam {
   // After runTo: whether the program has ended, and with what exit code.
   bool ended() const;
   int exitCode() const;
+  // After runTo: whether the game is over and the program waits for Enter to leave.
+  bool gameOver() const { return gameOver_; }
   // From any thread: an input event for the machine, if it still runs.
   void push(const pc::HostEvent& event);
 
  private:
-  void run(const Options& options);
+  void run(const Options& options, std::optional<pc::DosFolder> folder);
   void retrace(std::int64_t index, const pc::Monitor& monitor) override;
   void speaker(pc::Nanos time, std::uint16_t hz) override { seam_.speaker(time, hz); }
   void consoleLine(std::string_view text) override { seam_.consoleLine(text); }
@@ -46,14 +57,17 @@ class ProgramThread final : private pc::HostSeam {
 
   pc::HostSeam& seam_;
   std::function<void(pc::Machine&)> atEnd_;
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
+  std::mutex machineMutex_;  // for machine_ and the stop, which other threads reach
   pc::Machine* machine_ = nullptr;
-  std::int64_t passable_ = 0;  // the program waits at the start of any retrace from here on
-  std::int64_t reached_ = -1;  // the last retrace whose start the program has reached
   bool stopping_ = false;
-  bool ended_ = false;
-  int exitCode_ = 0;
+  // The program waits at the start of any retrace from here on; kEverything: run to the end.
+  std::atomic<std::int64_t> passable_{0};
+  std::atomic<std::uint32_t> passableChanges_{0};
+  // The last retrace whose start the program has reached; kEverything: it has ended.
+  std::atomic<std::int64_t> reached_{-1};
+  std::atomic<std::uint32_t> reachedChanges_{0};
+  int exitCode_ = 0;  // written before reached_ says the end
+  std::atomic<bool> gameOver_{false};
   std::thread thread_;  // last: started once the rest is in place
 };
 

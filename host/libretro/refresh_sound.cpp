@@ -5,7 +5,10 @@
 namespace host {
 
 const std::vector<std::int16_t>& RefreshSound::untilRetrace(std::int64_t index) {
-  const std::int64_t end = synth_.sampleAtOrAfter(pc::RetraceTiming::retraceStart(index));
+  return untilSample(synth_.sampleAtOrAfter(pc::RetraceTiming::retraceStart(index) + lag_));
+}
+
+const std::vector<std::int16_t>& RefreshSound::untilSample(std::int64_t end) {
   const std::int64_t count = end > synth_.position() ? end - synth_.position() : 0;
   mono_.resize(static_cast<std::size_t>(count));
   synth_.render(mono_.data(), mono_.size());

@@ -77,7 +77,13 @@ void RunMonitor::frameBegin() {
   if (outputFailed()) stop(StopReason::Output, 2);
   if (config_.frameLimit && next > *config_.frameLimit) stop(StopReason::FrameLimit, 0);
   if (config_.replay) {
-    if (!readPending()) stop(StopReason::BadReplay, 2);
+    if (!readPending()) {
+      // A signal that ended the wait for the next line is a stop like any other.
+      if (config_.replay->interrupted() && config_.stopSignal && *config_.stopSignal) {
+        stop(StopReason::Signal, 128 + *config_.stopSignal);
+      }
+      stop(StopReason::BadReplay, 2);
+    }
     // A run from a state passes over the replay's lines of the frames before the state's.
     while (pending_ == Pending::Frame && config_.replay->frame().frame < next) {
       pending_ = Pending::Unread;
@@ -91,7 +97,10 @@ void RunMonitor::frameBegin() {
                       std::to_string(config_.replay->lastFrame()) + ", but the run goes on";
         stop(StopReason::Difference, 3);
       }
-      stop(StopReason::ReplayEnd, end && end->exit ? *end->exit : 0);
+      // A recording stopped from outside plays back to its last frame and exits 0: its exit
+      // code tells how that run was stopped, not how this one ends.
+      stop(StopReason::ReplayEnd,
+           end && end->exit && end->kind != EndKind::Stopped ? *end->exit : 0);
     }
   }
   frame_ = next;
@@ -150,6 +159,10 @@ void RunMonitor::clock(float& reading) {
   current_.clock.push_back(std::bit_cast<std::uint32_t>(reading));
 }
 
+bool RunMonitor::watchesClock() const {
+  return open_;
+}
+
 void RunMonitor::sound(const char* name) {
   if (!open_) return;
   const auto sound = SoundFromName(name);
@@ -182,6 +195,10 @@ void RunMonitor::restored(std::int64_t framesBegun, std::span<const prog::Observ
   open_ = false;
   line_ = nullptr;
   frame_ = framesBegun;
+  if (config_.replay && config_.reopenReplay && config_.replay->lastFrame() > framesBegun) {
+    config_.replay = config_.reopenReplay();
+    pending_ = Pending::Unread;
+  }
   // The replay's lines of the frames before the state's checkpoint are passed over.
   while (config_.replay && readPending() && pending_ == Pending::Frame &&
          config_.replay->frame().frame <= frame_) {
@@ -327,9 +344,10 @@ int RunMonitor::finish(const pc::ProgramEnd& end) {
     return 3;
   }
   if (const auto& recorded = config_.replay->end()) {
-    const bool same = recorded->kind == produced.kind &&
-                      (!recorded->error || recorded->error == produced.error) &&
-                      (!recorded->exit || recorded->exit == produced.exit);
+    const bool same =
+        recorded->kind == produced.kind &&
+        (!recorded->error || recorded->error == produced.error) &&
+        (recorded->kind == EndKind::Stopped || !recorded->exit || recorded->exit == produced.exit);
     if (!same) {
       difference_ = "end: recorded " + EndText(*recorded) + ", produced " + EndText(produced);
       return 3;

@@ -67,6 +67,9 @@ struct MonitorConfig {
   std::function<void()> onFrameEnd;
   // The state the run starts from (a recording of it is of version 2 and carries it).
   const std::vector<std::uint8_t>* startState = nullptr;
+  // Opens the replay again from its start, for a run put back to a state before the frames it
+  // has read (a replay is read forwards only).
+  std::function<ReplayReader*()> reopenReplay;
 };
 
 class RunMonitor final : public prog::RunObserver {
@@ -78,6 +81,7 @@ class RunMonitor final : public prog::RunObserver {
   void key(std::uint8_t& character) override;
   void input(prog::Input which, bool& value) override;
   void clock(float& reading) override;
+  bool watchesClock() const override;
   void sound(const char* name) override;
   void frameEnd() override;
   void ending(prog::Ending how) override;

@@ -1,9 +1,12 @@
 // What one retro_run costs: the core loaded by the test frontend, its program in play (with no
 // input the balls fly, split on the floor and the player loses lives) and at its start (the text
 // screen, the start-up wait). The program runs on a thread of its own while retro_run waits for
-// it, so the time is real time, and "cpu/call" counts both threads.
+// it, so the time is real time, and "cpu/call" counts both threads. SPLITSHOT_BENCH_CORE=path
+// measures another build of the core instead (to compare two).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+
+#include <cstdlib>
 
 #include "tests/libretro/retro_frontend.h"
 
@@ -18,7 +21,9 @@ double ProcessCpuSeconds() {
 
 // Runs `calls` calls from call `from` of a fresh run, again and again.
 void RunCalls(benchmark::State& state, int from, int calls) {
-  tests::RetroFrontend frontend(SPLITSHOT_CORE);
+  // SPLITSHOT_BENCH_CORE names another build of the core, to compare.
+  const char* other = std::getenv("SPLITSHOT_BENCH_CORE");
+  tests::RetroFrontend frontend(other ? other : SPLITSHOT_CORE);
   frontend.setOption("splitshot_seed", "7");
   frontend.setOption("splitshot_time_of_day", "12:00:00");
   if (!frontend.load()) {

@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 
 #include "tests/libretro/retro_frontend.h"
 #include "tests/png_reader.h"
+#include "tests/support/run_bounds.h"
 
 namespace tests {
 namespace {
@@ -92,17 +94,54 @@ TEST_F(CoreTest, DeclaresWhatItOffers) {
   EXPECT_FLOAT_EQ(av.geometry.aspect_ratio, 4.0f / 3.0f);
   EXPECT_EQ(av.geometry.max_width, 720u);
   EXPECT_EQ(av.geometry.max_height, 400u);
-  std::set<unsigned> buttons;
+  // Two ports, each a RetroPad, the keyboard or nothing; every button named on each.
+  const std::vector<unsigned> devices{RETRO_DEVICE_JOYPAD, RETRO_DEVICE_KEYBOARD,
+                                      RETRO_DEVICE_NONE};
+  EXPECT_EQ(frontend_.portDevices(), (std::vector<std::vector<unsigned>>{devices, devices}));
+  std::map<std::pair<unsigned, unsigned>, std::string> named;
   for (const retro_input_descriptor& d : frontend_.descriptors()) {
-    if (d.device == RETRO_DEVICE_JOYPAD) buttons.insert(d.id);
+    if (d.device == RETRO_DEVICE_JOYPAD) named[{d.port, d.id}] = d.description;
   }
-  EXPECT_EQ(buttons, (std::set<unsigned>{RETRO_DEVICE_ID_JOYPAD_LEFT, RETRO_DEVICE_ID_JOYPAD_RIGHT,
-                                         RETRO_DEVICE_ID_JOYPAD_B, RETRO_DEVICE_ID_JOYPAD_A,
-                                         RETRO_DEVICE_ID_JOYPAD_L, RETRO_DEVICE_ID_JOYPAD_R,
-                                         RETRO_DEVICE_ID_JOYPAD_R2, RETRO_DEVICE_ID_JOYPAD_START,
-                                         RETRO_DEVICE_ID_JOYPAD_SELECT}));
-  for (const char* key : {"splitshot_volume", "splitshot_seed", "splitshot_time_of_day"}) {
-    EXPECT_TRUE(frontend_.declaredOptions().contains(key)) << key;
+  for (unsigned port = 0; port < 2; ++port) {
+    for (unsigned id :
+         {RETRO_DEVICE_ID_JOYPAD_LEFT, RETRO_DEVICE_ID_JOYPAD_RIGHT, RETRO_DEVICE_ID_JOYPAD_B,
+          RETRO_DEVICE_ID_JOYPAD_A, RETRO_DEVICE_ID_JOYPAD_Y, RETRO_DEVICE_ID_JOYPAD_X,
+          RETRO_DEVICE_ID_JOYPAD_L, RETRO_DEVICE_ID_JOYPAD_R, RETRO_DEVICE_ID_JOYPAD_L2,
+          RETRO_DEVICE_ID_JOYPAD_R2, RETRO_DEVICE_ID_JOYPAD_START, RETRO_DEVICE_ID_JOYPAD_SELECT}) {
+      EXPECT_TRUE(named.contains({port, id})) << port << " " << id;
+    }
+    EXPECT_EQ(named[std::make_pair(port, unsigned{RETRO_DEVICE_ID_JOYPAD_SELECT})],
+              "Slow motion (right Shift)");
+  }
+}
+
+// The options in the newest form the frontend offers, with the same keys, values and defaults
+// in each; categories and the sublabels only where the form has them.
+TEST(CoreOptionForms, TheNewestFormTheFrontendTakes) {
+  for (unsigned version : {2u, 1u, 0u}) {
+    RetroFrontend frontend(SPLITSHOT_CORE, version);
+    ASSERT_TRUE(frontend.ok()) << frontend.error();
+    ASSERT_TRUE(frontend.load());
+    EXPECT_EQ(frontend.declaredOptionsForm(), version);
+    const auto& options = frontend.declaredOptions();
+    ASSERT_EQ(options.size(), 4u) << version;
+    const DeclaredOption& volume = options.at("splitshot_volume");
+    EXPECT_EQ(volume.defaultValue, "50");
+    if (version > 0) {
+      EXPECT_EQ(volume.values, (std::vector<std::string>{"0", "10", "20", "30", "40", "50", "60",
+                                                         "70", "80", "90", "100"}));
+      EXPECT_NE(volume.info.find("Applies at once."), std::string::npos);
+      EXPECT_NE(options.at("splitshot_seed").info.find("Applies at Restart."), std::string::npos);
+    } else {
+      EXPECT_EQ(volume.values.front(), "50");
+    }
+    EXPECT_EQ(options.at("splitshot_60hz").defaultValue, "disabled");
+    EXPECT_EQ(options.at("splitshot_seed").defaultValue, "clock");
+    EXPECT_EQ(options.at("splitshot_time_of_day").defaultValue, "clock");
+    if (version == 2) {
+      EXPECT_EQ(options.at("splitshot_seed").category, "reproducible");
+      EXPECT_TRUE(frontend.optionCategories().contains("reproducible"));
+    }
   }
 }
 
@@ -148,10 +187,32 @@ TEST_F(CoreTest, ShowsTheTextScreenThenThePlayField) {
   EXPECT_TRUE(errors().empty());
 }
 
+// A call in which nothing on the monitor changed hands over no picture, and the frontend shows
+// its last again: on the text screen, all but the calls where the cursor blinks.
+TEST_F(CoreTest, AnUnchangedPictureIsADupe) {
+  load();
+  frontend_.run(64);
+  EXPECT_EQ(frontend_.dupes(), 64 - 4);
+  ASSERT_EQ(frontend_.picture().width, 720u);
+  // The cursor's cell (at the start of the second row), hidden in calls 48-63 and shown again
+  // from call 64: the dupes kept each.
+  auto cursorShown = [&] {
+    for (int y = 16; y < 32; ++y) {
+      for (int x = 0; x < 9; ++x) {
+        if (frontend_.picture().xrgb[y * 720 + x] != 0) return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_FALSE(cursorShown());
+  frontend_.run(16);
+  EXPECT_TRUE(cursorShown());
+}
+
 TEST_F(CoreTest, ThePictureOfAFrameIsTheHeadlessProgramsScreenOfIt) {
   const fs::path png = fs::path(::testing::TempDir()) / "core_frame40.png";
   const std::string command =
-      std::string(SPLITSHOT_PROGRAM) +
+      test_files::UnderTheTimeBound(SPLITSHOT_PROGRAM) +
       " --headless --seed 7 --time 12:00:00 --frames 45 --screen-at 40:" + png.string() +
       " </dev/null >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -266,19 +327,11 @@ TEST_F(CoreTest, TheVolumeOptionTakesEffectAtOnce) {
   EXPECT_TRUE(sounded);
 }
 
-struct QuitCase {
-  const char* name;
-  std::function<void(RetroFrontend&, bool)> press;
-  friend void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.name; }
-};
-
-class QuitTest : public CoreTest, public ::testing::WithParamInterface<QuitCase> {};
-
-TEST_P(QuitTest, EscEndsTheProgramAndTheCoreAsksToBeShutDown) {
+TEST_F(CoreTest, EscEndsTheProgramAndTheCoreAsksToBeShutDown) {
   play();
-  GetParam().press(frontend_, true);
+  frontend_.key(true, RETROK_ESCAPE, 27);
   frontend_.run(4);
-  GetParam().press(frontend_, false);
+  frontend_.key(false, RETROK_ESCAPE, 0);
   ASSERT_TRUE(runUntil([&] { return frontend_.shutdownCall().has_value(); }, 20));
   // The picture of the end (the text screen, graphics closed) was shown by the call before.
   const Picture last = frontend_.picture();
@@ -290,13 +343,109 @@ TEST_P(QuitTest, EscEndsTheProgramAndTheCoreAsksToBeShutDown) {
   EXPECT_EQ(frontend_.log().back().text, "[splitshot] the program has ended");
 }
 
+// RetroArch's keyboard stands in for a RetroPad and sends its keys to the keyboard callback too:
+// none of those keys, alone, held for 1,200 calls or tapped again and again, ends the game.
+struct LoneKeyCase {
+  const char* name;
+  unsigned button;
+  unsigned keycode;
+  std::uint32_t character;
+  friend void PrintTo(const LoneKeyCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LoneKeyTest : public CoreTest, public ::testing::WithParamInterface<LoneKeyCase> {};
+
+TEST_P(LoneKeyTest, NoDefaultKeyAloneEndsTheGame) {
+  play();
+  const LoneKeyCase& c = GetParam();
+  auto press = [&](bool down) {
+    frontend_.hold(c.button, down);
+    frontend_.key(down, c.keycode, down ? c.character : 0);
+  };
+  press(true);
+  frontend_.run(1200);
+  press(false);
+  for (int i = 0; i < 20; ++i) {
+    press(true);
+    frontend_.run(3);
+    press(false);
+    frontend_.run(3);
+  }
+  EXPECT_FALSE(frontend_.shutdownCall()) << "ended at call " << *frontend_.shutdownCall();
+  EXPECT_TRUE(errors().empty());
+  EXPECT_TRUE(Graphics(frontend_.picture()));
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    PadAndKeyboard, QuitTest,
-    ::testing::Values(QuitCase{"Select", [](RetroFrontend& f,
-                                            bool d) { f.hold(RETRO_DEVICE_ID_JOYPAD_SELECT, d); }},
-                      QuitCase{"Escape",
-                               [](RetroFrontend& f, bool d) { f.key(d, RETROK_ESCAPE, 27); }}),
+    RetroArchDefaults, LoneKeyTest,
+    ::testing::Values(LoneKeyCase{"RightShiftSelect", RETRO_DEVICE_ID_JOYPAD_SELECT, RETROK_RSHIFT,
+                                  0},
+                      LoneKeyCase{"EnterStart", RETRO_DEVICE_ID_JOYPAD_START, RETROK_RETURN, 13},
+                      LoneKeyCase{"QL", RETRO_DEVICE_ID_JOYPAD_L, RETROK_q, 'q'},
+                      LoneKeyCase{"WR", RETRO_DEVICE_ID_JOYPAD_R, RETROK_w, 'w'},
+                      LoneKeyCase{"ZB", RETRO_DEVICE_ID_JOYPAD_B, RETROK_z, 'z'},
+                      LoneKeyCase{"XA", RETRO_DEVICE_ID_JOYPAD_A, RETROK_x, 'x'},
+                      LoneKeyCase{"AY", RETRO_DEVICE_ID_JOYPAD_Y, RETROK_a, 'a'},
+                      LoneKeyCase{"SX", RETRO_DEVICE_ID_JOYPAD_X, RETROK_s, 's'},
+                      LoneKeyCase{"Up", RETRO_DEVICE_ID_JOYPAD_UP, RETROK_UP, 0},
+                      LoneKeyCase{"Down", RETRO_DEVICE_ID_JOYPAD_DOWN, RETROK_DOWN, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Slow motion from Select as from the keyboard's right Shift: the player covers less ground.
+TEST_F(CoreTest, SelectIsSlowMotion) {
+  auto moved = [&](bool select) {
+    frontend_.reset();
+    frontend_.run(kPlayCall);
+    frontend_.hold(RETRO_DEVICE_ID_JOYPAD_SELECT, select);
+    frontend_.run(4);
+    frontend_.hold(RETRO_DEVICE_ID_JOYPAD_SELECT, false);
+    frontend_.hold(RETRO_DEVICE_ID_JOYPAD_RIGHT, true);
+    frontend_.run(40);
+    frontend_.hold(RETRO_DEVICE_ID_JOYPAD_RIGHT, false);
+    return PlayerX(frontend_.picture()).value_or(-1) - kStartX;
+  };
+  play();
+  const int normal = moved(false), slow = moved(true);
+  EXPECT_EQ(normal, 60);
+  EXPECT_GT(slow, 0);
+  EXPECT_LT(slow, normal);
+}
+
+// A port set to the keyboard or to nothing is not read as a RetroPad; the keyboard reaches the
+// game while any port has a device; port 2's RetroPad plays as port 1's.
+TEST_F(CoreTest, EachPortHasTheDeviceItIsSetTo) {
+  struct Case {
+    unsigned port0, port1;
+    bool padOnPort1;
+    bool useKeyboard;
+    int moved;
+  };
+  const Case cases[] = {
+      {RETRO_DEVICE_JOYPAD, RETRO_DEVICE_JOYPAD, false, false, 30},
+      {RETRO_DEVICE_JOYPAD, RETRO_DEVICE_JOYPAD, true, false, 30},
+      {RETRO_DEVICE_NONE, RETRO_DEVICE_JOYPAD, false, false, 0},
+      {RETRO_DEVICE_KEYBOARD, RETRO_DEVICE_NONE, false, false, 0},
+      {RETRO_DEVICE_KEYBOARD, RETRO_DEVICE_NONE, false, true, 30},
+      {RETRO_DEVICE_NONE, RETRO_DEVICE_NONE, false, true, 0},
+  };
+  load();
+  for (const Case& c : cases) {
+    frontend_.setPortDevice(0, c.port0);
+    frontend_.setPortDevice(1, c.port1);
+    frontend_.reset();
+    frontend_.run(kPlayCall);
+    if (c.useKeyboard) {
+      frontend_.key(true, RETROK_RIGHT);
+    } else {
+      frontend_.hold(RETRO_DEVICE_ID_JOYPAD_RIGHT, true, c.padOnPort1 ? 1 : 0);
+    }
+    frontend_.run(20);
+    frontend_.key(false, RETROK_RIGHT);
+    frontend_.hold(RETRO_DEVICE_ID_JOYPAD_RIGHT, false, c.padOnPort1 ? 1 : 0);
+    EXPECT_EQ(PlayerX(frontend_.picture()), kStartX + c.moved)
+        << c.port0 << " " << c.port1 << " " << c.padOnPort1 << " " << c.useKeyboard;
+  }
+}
 
 TEST_F(CoreTest, AfterTheGameIsOverStartIsEnter) {
   load();
@@ -311,6 +460,14 @@ TEST_F(CoreTest, AfterTheGameIsOverStartIsEnter) {
   ASSERT_EQ(still, 100) << "the game did not end by call " << frontend_.calls();
   ASSERT_TRUE(Graphics(last));
   ASSERT_FALSE(frontend_.shutdownCall());
+  // The frontend shows the wait's cue, a status line renewed while it waits, from the wait on.
+  std::vector<ScreenMessage> cues;
+  for (const ScreenMessage& m : frontend_.messages()) {
+    if (m.text == "Game over: Enter leaves" && m.status) cues.push_back(m);
+  }
+  ASSERT_GE(cues.size(), 2u);
+  EXPECT_GT(cues.front().call, frontend_.calls() - 200);
+  EXPECT_EQ(cues.size(), frontend_.messages().size());
   frontend_.hold(RETRO_DEVICE_ID_JOYPAD_START, true);
   ASSERT_TRUE(runUntil([&] { return frontend_.shutdownCall().has_value(); }, 10));
   EXPECT_TRUE(errors().empty());
@@ -330,11 +487,20 @@ TEST_F(CoreTest, ResetStartsTheProgramAnew) {
 TEST_F(CoreTest, ARunTimeErrorIsLoggedAndEndsTheRun) {
   play();
   // "+" held: the keyboard repeats it until the game's arithmetic overflows.
-  frontend_.hold(RETRO_DEVICE_ID_JOYPAD_R, true);
-  ASSERT_TRUE(runUntil([&] { return frontend_.shutdownCall().has_value(); }, 20000));
+  frontend_.hold(RETRO_DEVICE_ID_JOYPAD_R2, true);
+  ASSERT_TRUE(runUntil([&] { return !errors().empty(); }, 20000));
   const auto e = errors();
   ASSERT_EQ(e.size(), 1u);
   EXPECT_NE(e[0].text.find("Runtime error"), std::string::npos) << e[0].text;
+  // Its line on the screen too; the screen stays until a button goes down.
+  ASSERT_EQ(frontend_.messages().size(), 1u);
+  EXPECT_EQ(frontend_.messages()[0].level, RETRO_LOG_ERROR);
+  EXPECT_NE(frontend_.messages()[0].text.find("Runtime error"), std::string::npos);
+  frontend_.run(50);
+  EXPECT_FALSE(frontend_.shutdownCall());
+  frontend_.hold(RETRO_DEVICE_ID_JOYPAD_B, true);
+  frontend_.run(2);
+  EXPECT_TRUE(frontend_.shutdownCall());
 }
 
 // The data folder: "splitshot" in the frontend's system directory, or beside the core (a copy of

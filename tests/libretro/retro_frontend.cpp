@@ -26,12 +26,32 @@ void Log(retro_log_level level, const char* format, ...) {
   if (current) current->addLog(level, line);
 }
 
-// The first value of "description; first|second|...".
-std::string DefaultValue(const std::string& declared) {
+// "description; first|second|...", the first the default.
+DeclaredOption FromVariable(const std::string& declared) {
+  DeclaredOption o;
   const auto semicolon = declared.find("; ");
-  if (semicolon == std::string::npos) return {};
-  const std::string values = declared.substr(semicolon + 2);
-  return values.substr(0, values.find('|'));
+  o.description = declared.substr(0, semicolon);
+  if (semicolon == std::string::npos) return o;
+  std::string values = declared.substr(semicolon + 2);
+  for (std::size_t at = 0;;) {
+    const auto bar = values.find('|', at);
+    o.values.push_back(values.substr(at, bar - at));
+    if (bar == std::string::npos) break;
+    at = bar + 1;
+  }
+  o.defaultValue = o.values.front();
+  return o;
+}
+
+std::string Text(const char* text) {
+  return text ? text : "";
+}
+
+template <class Definition>
+DeclaredOption FromDefinition(const Definition& d) {
+  DeclaredOption o{Text(d.desc), Text(d.info), {}, {}, Text(d.default_value)};
+  for (const retro_core_option_value* v = d.values; v->value; ++v) o.values.push_back(v->value);
+  return o;
 }
 
 }  // namespace
@@ -43,7 +63,9 @@ F RetroFrontend::symbol(const char* name) {
   return reinterpret_cast<F>(address);
 }
 
-RetroFrontend::RetroFrontend(const std::filesystem::path& core) : corePath_(core.string()) {
+RetroFrontend::RetroFrontend(const std::filesystem::path& core, unsigned optionsVersion,
+                             unsigned messageVersion)
+    : corePath_(core.string()), optionsVersion_(optionsVersion), messageVersion_(messageVersion) {
   handle_ = dlopen(corePath_.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle_) {
     error_ = dlerror();
@@ -73,7 +95,11 @@ void RetroFrontend::setOption(const std::string& key, const std::string& value) 
 
 bool RetroFrontend::load() {
   if (!handle_) return false;
+  // As RetroArch does: more than one call, the last while the frontend answers nothing.
   symbol<void (*)(retro_environment_t)>("retro_set_environment")(&Environment);
+  deaf_ = true;
+  symbol<void (*)(retro_environment_t)>("retro_set_environment")(&Environment);
+  deaf_ = false;
   symbol<void (*)(retro_video_refresh_t)>("retro_set_video_refresh")(&Video);
   symbol<void (*)(retro_audio_sample_t)>("retro_set_audio_sample")(&AudioSample);
   symbol<void (*)(retro_audio_sample_batch_t)>("retro_set_audio_sample_batch")(&AudioBatch);
@@ -89,6 +115,29 @@ bool RetroFrontend::load() {
   return true;
 }
 
+bool RetroFrontend::loadAgain() {
+  const bool loaded = symbol<bool (*)(const retro_game_info*)>("retro_load_game")(nullptr);
+  calls_ = 0;
+  shutdownCall_.reset();
+  symbol<void (*)(retro_system_av_info*)>("retro_get_system_av_info")(&avInfo_);
+  return loaded;
+}
+
+bool RetroFrontend::reload() {
+  if (loaded_) {
+    symbol<void (*)()>("retro_unload_game")();
+    symbol<void (*)()>("retro_deinit")();
+    loaded_ = false;
+  }
+  calls_ = 0;
+  shutdownCall_.reset();
+  return load();
+}
+
+void RetroFrontend::setPortDevice(unsigned port, unsigned device) {
+  symbol<void (*)(unsigned, unsigned)>("retro_set_controller_port_device")(port, device);
+}
+
 void RetroFrontend::run(int calls) {
   for (int i = 0; i < calls; ++i) {
     sound_.clear();
@@ -101,16 +150,16 @@ void RetroFrontend::reset() {
   reset_();
 }
 
-void RetroFrontend::hold(unsigned joypadButton, bool down) {
+void RetroFrontend::hold(unsigned joypadButton, bool down, unsigned port) {
   if (down) {
-    buttons_ |= 1u << joypadButton;
+    buttons_[port] |= 1u << joypadButton;
   } else {
-    buttons_ &= ~(1u << joypadButton);
+    buttons_[port] &= ~(1u << joypadButton);
   }
 }
 
 void RetroFrontend::key(bool down, unsigned keycode, std::uint32_t character) {
-  if (keyboard_.callback) keyboard_.callback(down, keycode, character, 0);
+  if (const retro_keyboard_event_t callback = keyboard_) callback(down, keycode, character, 0);
 }
 
 void RetroFrontend::addLog(retro_log_level level, const std::string& text) {
@@ -122,17 +171,75 @@ bool RetroFrontend::Environment(unsigned command, void* data) {
 }
 
 bool RetroFrontend::environment(unsigned command, void* data) {
+  if (deaf_) return false;
   switch (command) {
+    case RETRO_ENVIRONMENT_GET_CAN_DUPE:
+      *static_cast<bool*>(data) = true;
+      return true;
     case RETRO_ENVIRONMENT_SET_SUPPORT_NO_GAME:
       noGame_ = *static_cast<const bool*>(data);
       return true;
     case RETRO_ENVIRONMENT_GET_LOG_INTERFACE:
       static_cast<retro_log_callback*>(data)->log = &Log;
       return true;
+    case RETRO_ENVIRONMENT_GET_CORE_OPTIONS_VERSION:
+      *static_cast<unsigned*>(data) = optionsVersion_;
+      return true;
     case RETRO_ENVIRONMENT_SET_VARIABLES:
+      declared_.clear();
+      declaredForm_ = 0;
       for (auto* v = static_cast<const retro_variable*>(data); v->key; ++v) {
-        declared_[v->key] = v->value;
+        declared_[v->key] = FromVariable(v->value);
       }
+      return true;
+    case RETRO_ENVIRONMENT_SET_CORE_OPTIONS:
+      if (optionsVersion_ < 1) return false;
+      declared_.clear();
+      declaredForm_ = 1;
+      for (auto* d = static_cast<const retro_core_option_definition*>(data); d->key; ++d) {
+        declared_[d->key] = FromDefinition(*d);
+      }
+      return true;
+    case RETRO_ENVIRONMENT_SET_CORE_OPTIONS_V2: {
+      if (optionsVersion_ < 2) return false;
+      declared_.clear();
+      categories_.clear();
+      declaredForm_ = 2;
+      const auto* options = static_cast<const retro_core_options_v2*>(data);
+      for (auto* c = options->categories; c && c->key; ++c) categories_[c->key] = Text(c->desc);
+      for (auto* d = options->definitions; d->key; ++d) {
+        DeclaredOption& o = declared_[d->key] = FromDefinition(*d);
+        o.category = Text(d->category_key);
+      }
+      return true;
+    }
+    case RETRO_ENVIRONMENT_GET_MESSAGE_INTERFACE_VERSION:
+      *static_cast<unsigned*>(data) = messageVersion_;
+      return true;
+    case RETRO_ENVIRONMENT_SET_MESSAGE_EXT: {
+      if (messageVersion_ < 1) return false;
+      const auto* m = static_cast<const retro_message_ext*>(data);
+      messages_.push_back(
+          {Text(m->msg), m->duration, m->level, m->type == RETRO_MESSAGE_TYPE_STATUS, calls_});
+      return true;
+    }
+    case RETRO_ENVIRONMENT_SET_MESSAGE: {
+      const auto* m = static_cast<const retro_message*>(data);
+      messages_.push_back({Text(m->msg), m->frames, RETRO_LOG_INFO, false, calls_});
+      return true;
+    }
+    case RETRO_ENVIRONMENT_SET_CONTROLLER_INFO:
+      portDevices_.clear();
+      for (auto* port = static_cast<const retro_controller_info*>(data); port->types; ++port) {
+        portDevices_.emplace_back();
+        for (unsigned i = 0; i < port->num_types; ++i) {
+          portDevices_.back().push_back(port->types[i].id);
+        }
+      }
+      return true;
+    case RETRO_ENVIRONMENT_SET_SYSTEM_AV_INFO:
+      avInfo_ = *static_cast<const retro_system_av_info*>(data);
+      ++avInfoChanges_;
       return true;
     case RETRO_ENVIRONMENT_GET_VARIABLE: {
       auto* v = static_cast<retro_variable*>(data);
@@ -142,7 +249,7 @@ bool RetroFrontend::environment(unsigned command, void* data) {
       if (set != options_.end()) {
         value = set->second;
       } else if (declared != declared_.end()) {
-        value = DefaultValue(declared->second);
+        value = declared->second.defaultValue;
       } else {
         return false;
       }
@@ -163,7 +270,7 @@ bool RetroFrontend::environment(unsigned command, void* data) {
       }
       return true;
     case RETRO_ENVIRONMENT_SET_KEYBOARD_CALLBACK:
-      keyboard_ = *static_cast<const retro_keyboard_callback*>(data);
+      keyboard_ = static_cast<const retro_keyboard_callback*>(data)->callback;
       return true;
     case RETRO_ENVIRONMENT_GET_SYSTEM_DIRECTORY:
       if (systemDir_.empty()) return false;
@@ -186,7 +293,11 @@ bool RetroFrontend::environment(unsigned command, void* data) {
 }
 
 void RetroFrontend::Video(const void* data, unsigned width, unsigned height, size_t pitch) {
-  if (!current || !data) return;
+  if (!current) return;
+  if (!data) {
+    ++current->dupes_;
+    return;
+  }
   Picture& p = current->picture_;
   p.width = width;
   p.height = height;
@@ -207,16 +318,16 @@ size_t RetroFrontend::AudioBatch(const std::int16_t* data, size_t frames) {
 
 std::int16_t RetroFrontend::InputState(unsigned port, unsigned device, unsigned index,
                                        unsigned id) {
-  if (!current || port != 0) return 0;
+  if (!current || port > 1) return 0;
   switch (device) {
     case RETRO_DEVICE_JOYPAD:
-      return (current->buttons_ >> id) & 1;
+      return (current->buttons_[port] >> id) & 1;
     case RETRO_DEVICE_ANALOG:
-      return index == RETRO_DEVICE_INDEX_ANALOG_LEFT && id == RETRO_DEVICE_ID_ANALOG_X
+      return port == 0 && index == RETRO_DEVICE_INDEX_ANALOG_LEFT && id == RETRO_DEVICE_ID_ANALOG_X
                  ? current->leftX_
                  : 0;
     case RETRO_DEVICE_MOUSE:
-      return id == RETRO_DEVICE_ID_MOUSE_LEFT && current->mouseLeft_;
+      return port == 0 && id == RETRO_DEVICE_ID_MOUSE_LEFT && current->mouseLeft_;
     default:
       return 0;
   }
