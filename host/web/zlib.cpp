@@ -1,8 +1,8 @@
 // The three zlib calls of the PNG writer (indexed_png.cpp), for the web build, which has no
 // zlib library: the checksum, and a zlib stream of stored (uncompressed) deflate blocks, which
 // every PNG reader reads. The page writes no PNG of its own; this keeps --screen-at working.
-// The replay reader's and writer's gzip calls refuse: the page's replays are plain text inside
-// (the page compresses its downloads itself).
+// The replay reader's and writer's gzip calls refuse, inflate too: the page's replays are plain
+// text inside (the page unpacks a gzip replay and compresses its downloads itself).
 #include <zlib.h>
 
 #include <algorithm>
@@ -84,6 +84,14 @@ int deflateInit2_(z_streamp /*strm*/, int /*level*/, int /*method*/, int /*windo
   return Z_VERSION_ERROR;
 }
 int deflate(z_streamp /*strm*/, int /*flush*/) { return Z_STREAM_ERROR; }
+int inflateInit2_(z_streamp strm, int /*windowBits*/, const char* /*version*/,
+                  int /*stream_size*/) {
+  if (strm) strm->msg = const_cast<char*>("gzip is not read here");
+  return Z_VERSION_ERROR;
+}
+int inflate(z_streamp /*strm*/, int /*flush*/) { return Z_STREAM_ERROR; }
+int inflateReset(z_streamp /*strm*/) { return Z_STREAM_ERROR; }
+int inflateEnd(z_streamp /*strm*/) { return Z_STREAM_ERROR; }
 int deflateEnd(z_streamp /*strm*/) { return Z_STREAM_ERROR; }
 
 }  // extern "C"
