@@ -111,6 +111,9 @@
     let hint;
     if (startScreen.shown) {
       return;  // the start screen says it
+    } else if (run && states.note && performance.now() < states.note.until) {
+      status = states.note.text;
+      hint = page.paused ? (held ? 'P or "go on" goes on.' : hints.paused()) : hints.game() + padHint();
     } else if (run && page.paused) {
       status = 'Paused.';
       hint = held ? 'P or "go on" goes on.' : hints.paused();
@@ -123,9 +126,6 @@
     } else if (run && run.waiting === 'gameover') {
       status = 'Game over: Enter leaves.';
       hint = hints.gameover();
-    } else if (run && states.note && performance.now() < states.note.until) {
-      status = states.note.text;
-      hint = hints.game() + padHint();
     } else if (run) {
       status = 'Playing.';
       hint = hints.game() + padHint();
@@ -640,6 +640,13 @@
       }
       return;
     }
+    // A paused game is saved or loaded too, as it goes on.
+    if (down && run.kind === 'game' && stateKeys[event.code] && gameHasKeys() && !event.ctrlKey &&
+        !event.metaKey && !event.altKey) {
+      event.preventDefault();
+      if (!event.repeat) stateKeys[event.code]();
+      return;
+    }
     if (page.paused) return;
     if (down && !gameHasKeys()) return;  // the page's own controls
     if (run.kind === 'replay') {
@@ -648,11 +655,6 @@
         event.preventDefault();
         stopReplay();
       }
-      return;
-    }
-    if (down && stateKeys[event.code] && !event.ctrlKey && !event.metaKey && !event.altKey) {
-      event.preventDefault();
-      if (!event.repeat) stateKeys[event.code]();
       return;
     }
     if (browserKeys.has(event.code) && down) return;

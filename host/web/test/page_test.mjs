@@ -949,6 +949,14 @@ test('states: F5 saves, the player moves on, F7 goes back; a reload keeps it; a 
       `the ${c.what} state left the game as it was: frame ${last.frame}, then ${after.map((f) => f.frame).join(' ')}`);
   }
 
+  // F5 in a paused game saves it as it goes on (the browser does not reload the page).
+  await page.keyboard.press('KeyP');
+  await waitFor(page, 'the pause', (s) => s.status === 'Paused.', 10);
+  await page.keyboard.press('F5');
+  await stateNote(page, /^The game is saved when it goes on\.$/, 'F5 in the pause');
+  await page.keyboard.press('KeyP');
+  await stateNote(page, /^State saved\.$/, 'the paused game saved as it went on');
+
   // The state survives a reload: a new game goes back to it.
   await page.evaluate((bytes) => splitshotPage.storeState(new Uint8Array(bytes)), stored);
   await page.reload();
