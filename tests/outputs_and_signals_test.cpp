@@ -257,7 +257,7 @@ TEST_F(OutputsAndSignalsTest, EachWayGivesWhatTheRuleSays) {
          WriteFile(d / "w.wav", "root's sound");
          fs::permissions(d / "w.wav", fs::perms::all & ~fs::perms::owner_exec &
                                           ~fs::perms::group_exec & ~fs::perms::others_exec);
-         ::chown((d / "keep.jsonl.gz").c_str(), 65534, 65534);
+         if (::chown((d / "keep.jsonl.gz").c_str(), 65534, 65534) != 0) return {0, 0, "no chown"};
          Launch l;
          l.asNobody = true;
          return RunIn(d, "--headless --frames 20 --record keep.jsonl.gz --wav w.wav", l);
@@ -441,7 +441,9 @@ std::string OldOrWhole(const fs::path& file, const std::string& old) {
 // old files or whole new ones. A run killed while it places its files may leave a hidden file of
 // its own beside them, which the next run there removes.
 TEST_F(OutputsAndSignalsTest, AKillAtAnyMomentLeavesTheOldFileOrAWholeNewOne) {
-  constexpr int kRuns = 4, kRounds = 52;
+  // Rounds go on until 200 runs were killed (a run that ends before its moment is not), at most
+  // kMostRounds of them.
+  constexpr int kRuns = 4, kKills = 200, kMostRounds = 200;
   const std::string old = Recording(dir_, 10);
   const std::string oldWav = "RIFF, an older sound";
   auto args = [](int run) {
@@ -453,14 +455,18 @@ TEST_F(OutputsAndSignalsTest, AKillAtAnyMomentLeavesTheOldFileOrAWholeNewOne) {
     folders.push_back(dir_ / std::to_string(run));
     fs::create_directories(folders.back());
   }
-  // How long a whole run takes here: the moments are spread over all of it and a little after.
-  const auto begun = std::chrono::steady_clock::now();
-  ASSERT_EQ(RunIn(folders[0], args(0)).exitCode, 0);
-  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
-      (std::chrono::steady_clock::now() - begun) * 1.2);
+  // How long a whole run takes here, at its quickest of three: the moments are spread over all of
+  // it and a little after.
+  auto whole = std::chrono::microseconds::max();
+  for (int i = 0; i < 3; ++i) {
+    const auto begun = std::chrono::steady_clock::now();
+    ASSERT_EQ(RunIn(folders[0], args(0)).exitCode, 0);
+    whole = std::min(whole, std::chrono::duration_cast<std::chrono::microseconds>(
+                                (std::chrono::steady_clock::now() - begun) * 1.1));
+  }
   std::mt19937 random(24);
   std::uniform_int_distribution<std::int64_t> moment(0, whole.count());
-  int killed = 0, replaced = 0, leftovers = 0;
+  int killed = 0, replaced = 0, leftovers = 0;  // replaced: of the killed runs
   // A hidden file may only be one of a killed run's own.
   auto strays = [](const fs::path& d, const std::vector<pid_t>& ran) {
     std::vector<std::string> strays;
@@ -473,7 +479,7 @@ TEST_F(OutputsAndSignalsTest, AKillAtAnyMomentLeavesTheOldFileOrAWholeNewOne) {
     return strays;
   };
   std::vector<std::vector<pid_t>> ran(kRuns);
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < kMostRounds && killed < kKills; ++round) {
     std::vector<std::pair<std::int64_t, int>> at;  // moment, run
     std::vector<pid_t> children;
     for (int run = 0; run < kRuns; ++run) {
@@ -499,11 +505,12 @@ TEST_F(OutputsAndSignalsTest, AKillAtAnyMomentLeavesTheOldFileOrAWholeNewOne) {
     for (int run = 0; run < kRuns; ++run) {
       const fs::path& d = folders[run];
       const Ended e = WaitFor(children[run], d);
-      killed += e.signal == SIGKILL;
+      const bool wasKilled = e.signal == SIGKILL;
+      killed += wasKilled;
       SCOPED_TRACE("round " + std::to_string(round) + ", " + args(run));
       const fs::path recording = d / (run % 2 ? "r.jsonl.gz" : "r.jsonl");
       const std::string before = run % 2 ? Gzipped(old) : old;
-      replaced += ReadFile(recording) != before;
+      replaced += wasKilled && ReadFile(recording) != before;
       EXPECT_EQ(OldOrWhole(recording, before), "");
       EXPECT_EQ(OldOrWhole(d / "s.wav", oldWav), "");
       EXPECT_EQ(strays(d, ran[run]), std::vector<std::string>{});
@@ -518,7 +525,7 @@ TEST_F(OutputsAndSignalsTest, AKillAtAnyMomentLeavesTheOldFileOrAWholeNewOne) {
   RecordProperty("hidden_files_seen_after_kills", leftovers);
   // The moments fell through the whole run: some before the new recording took its name, some
   // after.
-  EXPECT_GE(killed, 200 * 3 / 4);
+  EXPECT_GE(killed, kKills);
   EXPECT_GT(replaced, 0);
   EXPECT_LT(replaced, killed);
 }
