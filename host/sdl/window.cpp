@@ -197,7 +197,7 @@ class EventLoop {
   ShownScreen& screen() { return screen_; }
 
  private:
-  bool handle(const SDL_Event& event);  // false once the program has ended
+  bool handle(const SDL_Event& event, WindowStats& stats);  // false once the program has ended
   void screenshot();
   void showTitle();
 
@@ -250,8 +250,8 @@ void EventLoop::run(WindowStats& stats) {
     }
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, timeout)) {
-      running = handle(event);
-      while (running && SDL_PollEvent(&event)) running = handle(event);
+      running = handle(event, stats);
+      while (running && SDL_PollEvent(&event)) running = handle(event, stats);
     }
     input_.flush();
     input_.repeat(NowNs());
@@ -269,9 +269,15 @@ void EventLoop::run(WindowStats& stats) {
   }
 }
 
-bool EventLoop::handle(const SDL_Event& event) {
+bool EventLoop::handle(const SDL_Event& event, WindowStats& stats) {
   if (event.type == kWakeEvent) return !seam_.hasEnded();
   switch (event.type) {
+    case SDL_KEYDOWN:
+      if (!event.key.repeat) stats.inputDown(false);
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+      stats.inputDown(true);
+      break;
     case SDL_QUIT:  // the window closed (exit code 0), Ctrl+C or SIGTERM (130, 143)
       link_.stop(StopSignals::exitCode());
       return true;
