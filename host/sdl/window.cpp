@@ -83,8 +83,9 @@ bool DisplayNamed() {
   return false;
 }
 
-// The event by which the machine's thread wakes the window's, when that is not waiting for the
-// next retrace: before the first, while the machine is behind the wall clock, at the end.
+// The event by which the machine's thread wakes the window's: with a picture ready ahead of its
+// retrace, and when that is not waiting for the next retrace (before the first, while the
+// machine is behind the wall clock, at the end).
 const Uint32 kWakeEvent = SDL_RegisterEvents(1);
 
 void PostWakeEvent() {
@@ -228,15 +229,18 @@ void EventLoop::run(WindowStats& stats) {
     if (*StopSignals::caught()) link_.stop(StopSignals::exitCode());
     const WindowSeam::Schedule schedule = seam_.schedule(screen_);
     const Clock::time_point now = Clock::now();
-    // The next moment to present at: the next retrace's start, unless it is long overdue, or a
-    // picture already there (made ready ahead, or not taken yet), whichever comes first.
+    // The next moment to present at: the next retrace's start, unless it is long overdue, or at
+    // once when a newer picture is there. One made ready ahead of its retrace is shown then too:
+    // the program has drawn it and only waits for the retrace, and a PC's monitor shows what is
+    // drawn as its beam reaches it, the rows the game draws in mostly within that same refresh.
+    // (The machine's thread wakes this one when it has one ready.)
     std::optional<Clock::time_point> moment;
     if (schedule.next && now < *schedule.next + kLate) {
       moment = schedule.next;
     } else {
       seam_.askToWake();
     }
-    if (schedule.pending && (!moment || *schedule.pending < *moment)) moment = schedule.pending;
+    if (schedule.pending) moment = now;
     std::optional<Clock::time_point> wakeAt;
     if (moment) wakeAt = *moment - kEarly;
     if (const auto due = input_.repeatDue()) {
@@ -259,10 +263,7 @@ void EventLoop::run(WindowStats& stats) {
     if (running && moment && Clock::now() >= *moment - kEarly) {
       seam_.waitForRetrace(schedule.retraces, screen_, *moment + kLate);
     }
-    if (seam_.take(screen_, Clock::now() + kEarly)) {
-      // The machine may have run ahead of the clock by a moment: the monitor shows the picture
-      // when its retrace starts.
-      if (screen_.due) std::this_thread::sleep_until(*screen_.due);
+    if (seam_.take(screen_, Clock::time_point::max())) {
       video_.show(screen_.picture);
       stats.presented(screen_.picture, Clock::now());
     }
