@@ -8,6 +8,8 @@ FUZZ_BUILD ?= build-fuzz
 LINT_BUILD ?= build-lint
 DEB_BUILD  ?= build-deb
 CLANG_BUILD ?= build-clang
+ARM64_BUILD ?= build-arm64
+WINDOWS_BUILD ?= build-windows
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS       ?=
 
@@ -50,8 +52,9 @@ test-sanitize: deps test-deps
 # by native tools, so a native build makes them first.
 web: deps web-deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR)
-	cmake --build $(BUILD) -j $(JOBS) --target splitshot_data
-	emcmake cmake -S host/web -B $(WEB_BUILD) -DSPLITSHOT_DATA_DIR=$(abspath $(BUILD))/data $(WERROR)
+	cmake --build $(BUILD) -j $(JOBS) --target splitshot_data splitshot_desktop_files
+	emcmake cmake -S host/web -B $(WEB_BUILD) -DSPLITSHOT_DATA_DIR=$(abspath $(BUILD))/data \
+	  -DSPLITSHOT_PACKAGING_DIR=$(abspath $(BUILD))/packaging $(WERROR)
 	cmake --build $(WEB_BUILD) -j $(JOBS)
 
 # The page in headless Chromium; skipped, with a message, where emscripten or Chromium cannot be
@@ -128,6 +131,61 @@ test-clang: deps test-deps
 	  -DSPLITSHOT_BENCHMARKS=OFF $(WERROR)
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
 	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# 64-bit ARM Linux (Debian's arm64), cross-compiled: the program with its window module, the
+# core, and what test-arm64 runs under qemu-aarch64. The data files are the native build's. A
+# Release build with Debian's flags, as `make deb` builds: `make deb-arm64` packs it.
+ARM64_PKGS := g++-aarch64-linux-gnu qemu-user retroarch-dev libc6:arm64 libstdc++6:arm64 \
+  libsdl2-dev:arm64 zlib1g-dev:arm64 $(DEB_PKGS)
+CROSS_FLAGS = -DSPLITSHOT_TESTS=OFF -DSPLITSHOT_BENCHMARKS=OFF \
+  -DSPLITSHOT_NATIVE_DATA_DIR=$(abspath $(BUILD))/data $(WERROR)
+.PHONY: arm64 test-arm64 deb-arm64 windows test-windows windows-zip native-data
+native-data: configure
+	cmake --build $(BUILD) -j $(JOBS) --target splitshot_data
+arm64: native-data
+	@./.ci/install-packages $(ARM64_PKGS)
+	cmake -S . -B $(ARM64_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+	  -DCMAKE_BUILD_TYPE=Release $(CROSS_FLAGS) \
+	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" \
+	  -DCMAKE_SHARED_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" \
+	  -DCMAKE_MODULE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
+	cmake --build $(ARM64_BUILD) -j $(JOBS)
+
+# The Debian package for arm64, $(ARM64_BUILD)/splitshot_VERSION_arm64.deb.
+deb-arm64: arm64
+	cd $(ARM64_BUILD) && cpack
+
+# The arm64 program, core and arithmetic under qemu-aarch64 against the native build's.
+# Then the command-line and nothing-lost tests that apply, against the arm64 program; then the
+# arm64 package, checked as the amd64 one is.
+test-arm64: build deb-arm64
+	@./.ci/install-packages $(DEB_CHECK_PKGS)
+	tests/cross/check_target.sh $(BUILD) $(ARM64_BUILD) arm64
+	tests/cross/e2e_target.sh $(BUILD) $(ARM64_BUILD) arm64
+	packaging/check_package.sh $(ARM64_BUILD)/splitshot_*_arm64.deb
+
+# 64-bit Windows, cross-compiled with MinGW-w64: splitshot.exe (headless: no SDL2 for Windows
+# here), splitshot_libretro.dll and what test-windows runs under Wine.
+WINDOWS_PKGS := g++-mingw-w64-x86-64-posix libz-mingw-w64-dev retroarch-dev wine64
+windows: native-data
+	@./.ci/install-packages $(WINDOWS_PKGS)
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DLIBRETRO_INCLUDE_DIR=/usr/include/libretro-common $(CROSS_FLAGS)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# The Windows program, core and arithmetic under Wine against the native build's.
+# Then the command-line and nothing-lost tests that apply, against splitshot.exe.
+test-windows: build windows
+	tests/cross/check_target.sh $(BUILD) $(WINDOWS_BUILD) windows
+	tests/cross/e2e_target.sh $(BUILD) $(WINDOWS_BUILD) windows
+
+# The zip for Windows players: the core and its info file, the headless program and its data,
+# a README for them (packaging/windows/README.txt) and the licences.
+WINDOWS_ZIP_PKGS := zip
+windows-zip: windows
+	@./.ci/install-packages $(WINDOWS_ZIP_PKGS)
+	packaging/windows/make_zip.sh $(WINDOWS_BUILD)
 
 bench: build
 	for b in $$(find $(BUILD) -name "*_bench" -type f -perm -u+x); do $$b; done

@@ -6,12 +6,6 @@ namespace host {
 
 namespace fs = std::filesystem;
 
-fs::path ExecutablePath() {
-  std::error_code ec;
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::path() : self;
-}
-
 std::vector<fs::path> DataDirCandidates(const fs::path& executable) {
   if (executable.empty()) return {};
   const fs::path dir = executable.parent_path();

@@ -11,7 +11,7 @@
 
 namespace host {
 
-// The running executable (from /proc/self/exe); empty if it cannot be told.
+// The running executable (executable_path_posix.cpp, _windows.cpp); empty if it cannot be told.
 std::filesystem::path ExecutablePath();
 
 // The places looked at for the data folder, in order.

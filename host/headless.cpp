@@ -2,8 +2,9 @@
 
 #include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
 
+#include "host/files/interruption.h"
 #include "host/session.h"
 #include "host/stop_signals.h"
 
@@ -16,10 +17,14 @@ namespace {
 // then goes on at once, as at the end of any input, so that no headless run waits for a person.
 void ReadStandardInputLine() {
   if (isatty(STDIN_FILENO)) return;
-  // An input without line ends (a device, a generator) must not hold the run for ever.
+  // An input without line ends (a device, a generator) must not hold the run for ever; a signal
+  // that asks the program to stop ends the wait.
   constexpr int kLongest = 65536;
-  int c = 0;
-  for (int n = 0; n < kLongest && (c = std::getchar()) != EOF && c != '\n'; ++n) {
+  for (int n = 0; n < kLongest; ++n) {
+    char c = 0;
+    const ssize_t got = ::read(STDIN_FILENO, &c, 1);
+    if (got < 0 && errno == EINTR && !Interrupted()) continue;
+    if (got <= 0 || c == '\n') return;
   }
 }
 
@@ -33,7 +38,10 @@ int RunHeadless(const Options& options) {
   backend.readLine = ReadStandardInputLine;
   const StopSignals signals;
   backend.stopSignal = StopSignals::caught();
-  return RunSession(options, backend);
+  const int exitCode = RunSession(options, backend);
+  // A signal after the last frame (at the game-over wait, while the files are closed) stops the
+  // run all the same.
+  return exitCode == 0 ? StopSignals::exitCode() : exitCode;
 }
 
 }  // namespace host

@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "host/data_dir.h"
@@ -52,12 +54,13 @@ int RunWindowed(const host::Options& options) {
                kModule, why.c_str());
   return 1;
 }
+#else
+constexpr const char* kNoWindow =
+    "this build has no window (it was built without SDL2): --headless runs the game here; play "
+    "it in RetroArch with the splitshot_libretro core, or in the web page\n";
 #endif
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  OpenClosedStandardStreams();
+int Run(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   std::string error;
   const auto options = host::ParseOptions(args, error);
@@ -67,15 +70,31 @@ int main(int argc, char** argv) {
   }
   if (options->help) {
     std::fputs(host::HelpText("splitshot").c_str(), stdout);
+#ifndef SPLITSHOT_HAVE_SDL
+    std::fputs(kNoWindow, stdout);
+#endif
     return 0;
   }
   if (options->headless) return host::RunHeadless(*options);
 #ifdef SPLITSHOT_HAVE_SDL
   return RunWindowed(*options);
 #else
-  std::fprintf(stderr,
-               "splitshot: this build has no window (it was built without SDL2); "
-               "use --headless\n");
+  std::fprintf(stderr, "splitshot: %s", kNoWindow);
   return 2;
 #endif
+}
+
+}  // namespace
+
+// Out of memory or of threads anywhere is a message and exit code 2, never an abort.
+int main(int argc, char** argv) {
+  OpenClosedStandardStreams();
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "splitshot: out of memory\n");
+  } catch (const std::system_error& e) {
+    std::fprintf(stderr, "splitshot: %s\n", e.what());
+  }
+  return 2;
 }

@@ -70,8 +70,8 @@ void ScreenCapture::write(std::int64_t frame, const std::uint8_t* pixels,
     // Beside its place until it is whole, so that no half-written picture is left.
     OutputFile out;
     if (!out.open(screens_[i].file) ||
-        !out.write({reinterpret_cast<const char*>(bytes.data()), bytes.size()}) || !out.close() ||
-        !out.place()) {
+        !out.write({reinterpret_cast<const char*>(bytes.data()), bytes.size()}) || !out.place() ||
+        !out.close()) {
       out.remove();
       failed_ = true;
       if (failures_) failures_->add("--screen-at " + std::to_string(frame) + ": " + out.error());
@@ -86,7 +86,7 @@ bool ScreenCapture::report() const {
     ok = false;
     std::fprintf(stderr,
                  "splitshot: --screen-at %lld: the run ended before that frame; %s not written\n",
-                 static_cast<long long>(screens_[i].frame), screens_[i].file.c_str());
+                 static_cast<long long>(screens_[i].frame), screens_[i].file.string().c_str());
   }
   return ok;
 }

@@ -91,6 +91,9 @@ int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* p
   std::unique_ptr<ReplayReader> replay;
   if (options.replay) {
     replay = std::make_unique<ReplayReader>(*options.replay);
+    if (replay->interrupted() && backend.stopSignal && *backend.stopSignal) {
+      return 128 + *backend.stopSignal;
+    }
     if (replay->failed()) {
       Say(ReplayMessage(*options.replay, replay->error()));
       return 2;
@@ -135,8 +138,16 @@ int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* p
       return 2;
     }
   }
-  if ((writer && !writer->place()) || (wav && !wav->place())) {
-    Say(writer && writer->failed() ? writer->error() : wav->error());
+  // The outputs take their names together, all or none: a recording once its header is in it
+  // (the run's first frame), so that no kill leaves an empty one; the sound file now, or with
+  // the recording.
+  if (writer && wav) {
+    writer->placeWith([&writer, &wav] {
+      OutputFile* const both[] = {&writer->file(), &wav->file()};
+      return Place(both);
+    });
+  } else if (wav && !wav->place()) {
+    Say(wav->error());
     return 2;
   }
 
@@ -171,6 +182,7 @@ int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* p
   watch.frameLimit = options.frames;
   watch.stopSignal = backend.stopSignal;
   watch.onEnding = backend.onEnding;
+  watch.onFrameEnd = backend.onFrameEnd;
   RunMonitor monitor(watch);
 
   int exitCode = 0;
@@ -191,12 +203,21 @@ int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* p
     if (programEnd) *programEnd = end;
     exitCode = monitor.finish(end);
     screens.programEnded(machine.vga());
-    if (wav && !wav->finish(machine.now(), &error)) failures.add(error);
+    // A sound file that could not take its name with the recording says nothing more.
+    if (wav && !wav->finish(machine.now(), &error) && !(writer && writer->failed())) {
+      failures.add(error);
+    }
   }
   if (writer && !writer->finish() && exitCode != 3) exitCode = 2;
 
   if (replay && !replay->warning().empty()) Say(ReplayMessage(*options.replay, replay->warning()));
-  if (replay && replay->failed()) Say(ReplayMessage(*options.replay, replay->error()));
+  const bool stopped = backend.stopSignal && *backend.stopSignal;
+  if (replay && replay->interrupted() && stopped) {
+    // A signal ended the wait for the replay's next line: a stop, not a bad replay.
+    if (exitCode == 2) exitCode = 128 + *backend.stopSignal;
+  } else if (replay && replay->failed()) {
+    Say(ReplayMessage(*options.replay, replay->error()));
+  }
   if (!monitor.difference().empty()) {
     Say(options.replay->string() + ": " + monitor.difference());
   }

@@ -31,6 +31,8 @@ struct Backend {
   // Called on the machine's thread as soon as the program has decided how it ends, before its
   // level-complete or game-over wait.
   std::function<void(prog::Ending)> onEnding;
+  // Called on the machine's thread at the end of each frame of the game.
+  std::function<void()> onFrameEnd;
   // Where the program's console line input comes from: by default the emulated keyboard when
   // input is live (a window), else the host's readLine (headless: standard input).
   std::optional<pc::MachineConfig::LineInput> lineInput;

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "host/files/interruption.h"
+
 namespace host {
 
 namespace {
@@ -10,6 +12,7 @@ constexpr std::array<int, 4> kSignals = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 volatile std::sig_atomic_t caughtSignal = 0;
 std::array<struct sigaction, kSignals.size()> before{};
+std::array<bool, kSignals.size()> installed{};
 
 void OnSignal(int signal) {
   if (caughtSignal == 0) caughtSignal = signal;
@@ -24,14 +27,24 @@ void OnSignal(int signal) {
 
 StopSignals::StopSignals() {
   caughtSignal = 0;
+  SetInterruptionFlag(&caughtSignal);
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &action, &before[i]);
+  for (std::size_t i = 0; i < kSignals.size(); ++i) {
+    // A signal ignored when the program started (nohup, a shell's trap '' HUP) stays ignored.
+    installed[i] = sigaction(kSignals[i], nullptr, &before[i]) == 0 &&
+                   before[i].sa_handler != SIG_IGN && sigaction(kSignals[i], &action, nullptr) == 0;
+  }
+  // A file grown past ulimit -f is then a failed write with its message, not a kill.
+  static_cast<void>(signal(SIGXFSZ, SIG_IGN));
 }
 
 StopSignals::~StopSignals() {
-  for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &before[i], nullptr);
+  for (std::size_t i = 0; i < kSignals.size(); ++i) {
+    if (installed[i]) sigaction(kSignals[i], &before[i], nullptr);
+  }
+  SetInterruptionFlag(nullptr);
 }
 
 const volatile std::sig_atomic_t* StopSignals::caught() {

@@ -1,8 +1,10 @@
 // The signals that stop a run from outside: SIGINT, SIGTERM, SIGHUP, and SIGPIPE (standard
 // output read by a program that went away). While an instance lives, the first one caught is
 // kept, so that the run stops with exit code 128 + its number as shells expect, its recording
-// and trace ended properly. A handler that was in place before (the window library's, which
-// turns SIGINT and SIGTERM into a quit event) is called after ours.
+// and trace ended properly; a read or wait that it interrupts gives up (see Interrupted). A
+// signal ignored when the program started stays ignored. SIGXFSZ is ignored, so that a file
+// larger than ulimit -f allows is a failed write (exit code 2, "File too large"). An instance
+// is made first thing, before any thread or library starts, so that no signal is lost.
 #pragma once
 
 #include <csignal>

@@ -91,7 +91,7 @@ void WavWriter::write(std::span<const std::int16_t> samples) {
     n = kMostSamples - samples_;
     full_ = true;
     std::fprintf(stderr, "splitshot: --wav %s: the sound stops at 4 GiB, all a WAV file holds\n",
-                 file_.target().c_str());
+                 file_.target().string().c_str());
   }
   for (std::size_t i = 0; i < n; ++i) {
     std::uint8_t le[2];
@@ -107,7 +107,7 @@ void WavWriter::write(std::span<const std::int16_t> samples) {
 
 bool WavWriter::close(std::string* error) {
   if (!file_.isOpen()) return true;
-  const bool ok = writeBuffered() && writeHeader() && file_.close() && file_.place();
+  const bool ok = writeBuffered() && writeHeader() && file_.place() && file_.close();
   if (!ok) {
     SetError(error, file_.error());
     file_.remove();

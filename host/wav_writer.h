@@ -16,7 +16,8 @@ namespace host {
 // Writes samples as they come, under a temporary name until place() (see OutputFile). The
 // header's sizes are kept true while the file grows (rewritten every second of sound), so that
 // a run that is killed leaves a WAV file of what it played. A WAV file holds at most 4 GiB: the
-// sound stops there, with a message. A file that could not be written whole is removed.
+// sound stops there, with a message. A file that could not be written whole is removed, unless
+// it replaced one: then the name keeps the sound up to its last whole second (see OutputFile).
 class WavWriter {
  public:
   WavWriter() = default;
@@ -26,6 +27,7 @@ class WavWriter {
 
   bool open(const std::filesystem::path& file, int sampleRate, std::string* error = nullptr);
   bool place() { return file_.place(); }
+  OutputFile& file() { return file_; }
   bool isOpen() const { return file_.isOpen(); }
   bool failed() const { return file_.failed(); }
   const std::string& error() const { return file_.error(); }
@@ -55,6 +57,7 @@ class WavRecorder : public pc::HostSeam {
 
   bool open(const std::filesystem::path& file, std::string* error = nullptr);
   bool place() { return writer_.place(); }
+  OutputFile& file() { return writer_.file(); }
   bool failed() const { return writer_.failed(); }
   const std::string& error() const { return writer_.error(); }
   void speaker(pc::Nanos time, std::uint16_t hz) override;

@@ -1,8 +1,12 @@
 #include "host/wav_writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -105,6 +109,32 @@ TEST_F(WavTest, TheHeaderIsKeptTrueWhileTheFileGrows) {
   EXPECT_EQ(Le(b, 4, 4), 36u + 2 * 2 * 8000);
   ASSERT_TRUE(writer.close());
   EXPECT_EQ(Le(ReadAll(file_), 40, 4), 5u * 2 * 4000);
+}
+
+// A sound file that fails after it took its name takes away only itself: when another run has
+// put its own file under the name since, that file stays (a child process, for its ulimit -f).
+TEST_F(WavTest, AFailingFileNeverDeletesAnotherRunsFile) {
+  const std::filesystem::path other = file_.string() + ".other";
+  std::ofstream(other) << "another run's sound";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{20'000, 20'000};
+    if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+      ::_exit(12);
+    }
+    WavWriter writer;
+    if (!writer.open(file_, 8000) || !writer.place()) ::_exit(10);
+    std::filesystem::rename(other, file_);
+    writer.write(std::vector<std::int16_t>(3 * 8000, 1000));
+    ::_exit(writer.close() ? 11 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const auto kept = ReadAll(file_);
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "another run's sound");
 }
 
 }  // namespace

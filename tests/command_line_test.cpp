@@ -24,6 +24,7 @@ using test_files::FreshTestFolder;
 using test_files::Outcome;
 using test_files::ReadFile;
 using test_files::RunInShell;
+using test_files::TestProgram;
 
 class CommandLineTest : public ::testing::Test {
  protected:
@@ -33,7 +34,7 @@ class CommandLineTest : public ::testing::Test {
   Outcome run(const std::string& program, const std::string& args) const {
     return RunInShell(program + " " + args, dir_);
   }
-  Outcome run(const std::string& args) const { return run(SPLITSHOT_PROGRAM, args); }
+  Outcome run(const std::string& args) const { return run(TestProgram(), args); }
 
   fs::path dir_;
 };
@@ -111,7 +112,8 @@ TEST_F(CommandLineTest, HelpListsTheOptions) {
 TEST_F(CommandLineTest, RecordsAndPlaysBack) {
   const std::string recording = (dir_ / "r.jsonl").string();
   const std::string trace = (dir_ / "t.jsonl").string();
-  ASSERT_EQ(run("--headless --seed 5 --record " + recording).exitCode, 0);
+  // The game is over at frame 2273; the bound keeps a game that does not end from writing on.
+  ASSERT_EQ(run("--headless --seed 5 --frames 5000 --record " + recording).exitCode, 0);
   const std::string text = ReadFile(recording);
   EXPECT_TRUE(text.ends_with("{\"end\":\"gameover\",\"exit\":0}\n"))
       << text.substr(text.size() - 200);
@@ -134,7 +136,7 @@ TEST_F(CommandLineTest, WritesTheSpeakerToAWavFile) {
 // A headless run loads no window library: the window backend is a module the program loads only
 // for a window. The dynamic linker lists every library it loads.
 TEST_F(CommandLineTest, AHeadlessRunLoadsNoWindowLibrary) {
-  const Outcome o = run("env LD_DEBUG=libs " SPLITSHOT_PROGRAM, "--headless --frames 10");
+  const Outcome o = run("env LD_DEBUG=libs " + TestProgram(), "--headless --frames 10");
   EXPECT_EQ(o.exitCode, 0) << o.err;
   ASSERT_NE(o.err.find("calling init: "), std::string::npos) << "no list of libraries: " << o.err;
   for (const char* library : {"libSDL2", "libX11", "splitshot_window"}) {
@@ -174,12 +176,12 @@ class PipedRun {
     posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> argv0 = {SPLITSHOT_PROGRAM};
+    std::vector<std::string> argv0 = {TestProgram()};
     argv0.insert(argv0.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : argv0) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&pid_, SPLITSHOT_PROGRAM, &actions, nullptr, argv.data(), environ) != 0) {
+    if (posix_spawn(&pid_, argv0[0].c_str(), &actions, nullptr, argv.data(), environ) != 0) {
       pid_ = -1;
     }
     posix_spawn_file_actions_destroy(&actions);

@@ -28,6 +28,7 @@ using test_files::FreshTestFolder;
 using test_files::Outcome;
 using test_files::ReadFile;
 using test_files::RunInShell;
+using test_files::TestProgram;
 using test_files::WriteFile;
 
 class NothingLostTest : public ::testing::Test {
@@ -37,7 +38,7 @@ class NothingLostTest : public ::testing::Test {
   // Runs the program with `args` through the shell; `redirect` replaces the usual standard
   // output and error files (standard input is /dev/null).
   Outcome run(const std::string& args, const std::string& redirect = "") const {
-    return RunInShell(std::string(SPLITSHOT_PROGRAM) + " " + args, dir_, redirect);
+    return RunInShell(TestProgram() + " " + args, dir_, redirect);
   }
 
   // A short recording to play back.
@@ -165,6 +166,7 @@ TEST_F(NothingLostTest, AReaderThatGoesAwayStopsTheRunWith141) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   ::close(fds[0]);
+  const std::string program = TestProgram();
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -172,8 +174,9 @@ TEST_F(NothingLostTest, AReaderThatGoesAwayStopsTheRunWith141) {
     const int devNull = ::open("/dev/null", O_RDWR);
     ::dup2(devNull, 0);
     ::dup2(devNull, 2);
-    ::execl(SPLITSHOT_PROGRAM, SPLITSHOT_PROGRAM, "--headless", "--replay", replay.c_str(),
-            "--trace", trace.c_str(), static_cast<char*>(nullptr));
+    ::alarm(test_files::kMostSecondsARun);  // kept across exec: SIGALRM ends a run that hangs
+    ::execl(program.c_str(), program.c_str(), "--headless", "--replay", replay.c_str(), "--trace",
+            trace.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(fds[1]);

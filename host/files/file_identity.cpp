@@ -11,7 +11,9 @@ namespace fs = std::filesystem;
 FileIdentity IdentifyFile(const fs::path& file) {
   FileIdentity id;
   std::error_code ec;
-  id.resolved = fs::weakly_canonical(file, ec);
+  // Absolute first: a name not taken yet is then spelt one way however it was given
+  // ("out.jsonl", "./out.jsonl", "sub/../out.jsonl").
+  id.resolved = fs::weakly_canonical(fs::absolute(file, ec), ec);
   if (ec) id.resolved = fs::absolute(file, ec).lexically_normal();
   struct stat info {};
   if (::stat(file.c_str(), &info) == 0) {

@@ -7,42 +7,54 @@
 
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "host/files/file_errors.h"
+#include "host/files/interruption.h"
 
 namespace host {
 
 namespace {
 
-// Read this much at a time. An inflating thread keeps up to kAhead blocks (8 MiB of text) ready,
-// so that a moment without a processor core for it costs the reader nothing.
+// Read and inflate this much at a time. Once the inflating thread runs, it keeps up to kAhead
+// blocks (8 MiB of text) ready, so that a moment without a processor core for it costs the
+// reader nothing; it starts after kInline blocks, so that a short file costs no thread.
 constexpr std::size_t kBlock = std::size_t{1} << 18;
 constexpr std::size_t kAhead = 32;
+constexpr int kInline = 4;
 
-LineReader::Block NewBlock() {
-  LineReader::Block b;
-  b.bytes.resize(kBlock);
-  return b;
+// A block's bytes, not cleared; null when there is no memory for them.
+std::unique_ptr<char[]> NewBytes() {
+  return std::unique_ptr<char[]>(new (std::nothrow) char[kBlock]);
+}
+
+std::string OutOfMemory(const std::filesystem::path& name) {
+  return CannotOpenText("cannot read", name, ENOMEM);
+}
+
+// The POSIX reads, in functions of their own: what one read(2) gives (-1 with errno).
+long ReadSome(int fd, char* into, std::size_t size) {
+  return static_cast<long>(::read(fd, into, size));
+}
+
+void CloseFile(int fd) {
+  ::close(fd);
 }
 
 }  // namespace
 
-// Where blocks come from: the file read as it is, or a thread that inflates it.
+// Where blocks come from: the file read as it is, or inflated (at first on the reader's thread,
+// then on one of its own).
 class LineReader::Source {
  public:
-  Source(int fd, std::filesystem::path name, bool gzip) : fd_(fd), name_(std::move(name)) {
-    if (!gzip) return;
-    gz_ = gzdopen(fd_, "rb");
-    fd_ = -1;  // the gzFile closes it
-    if (!gz_) return;
-    gzbuffer(gz_, 256 * 1024);
-    for (std::size_t i = 0; i < kAhead + 1; ++i) free_.push_back(NewBlock());
-    inflater_ = std::thread([this] { inflate(); });
-  }
+  Source(int fd, std::filesystem::path name) : fd_(fd), name_(std::move(name)) {}
   ~Source() {
     if (inflater_.joinable()) {
       {
@@ -52,25 +64,35 @@ class LineReader::Source {
       changed_.notify_all();
       inflater_.join();
     }
-    // Only read: nothing closing could report matters.
-    // cppcheck-suppress doubleFree ; closed once, here: cppcheck follows gzclose into the loop
-    if (gz_) static_cast<void>(gzclose(gz_));
-    if (fd_ >= 0) ::close(fd_);
+    if (zlibStarted_) inflateEnd(&z_);
+    if (fd_ >= 0) CloseFile(fd_);
   }
   Source(const Source&) = delete;
   Source& operator=(const Source&) = delete;
 
-  bool opened() const { return fd_ >= 0 || gz_; }
-
-  // Fills `into` with the next block; the block it held goes back to be filled again.
+  // Fills `into` with the next block; the bytes it held are used again.
   void next(Block& into) {
-    if (!gz_) {
-      if (into.bytes.empty()) into = NewBlock();
+    if (!into.bytes) into.bytes = NewBytes();
+    if (!into.bytes) {
+      into.error = OutOfMemory(name_);
+      into.last = true;
+      return;
+    }
+    if (!started_) {
+      start(into);
+      return;
+    }
+    if (!gzip_) {
       read(into);
       return;
     }
+    if (!inflater_.joinable()) {
+      inflateInto(into);
+      if (!into.last && ++inlineBlocks_ == kInline) startThread();
+      return;
+    }
     std::unique_lock lock(mutex_);
-    if (!into.bytes.empty()) free_.push_back(std::move(into));
+    free_.push_back(std::move(into.bytes));
     changed_.notify_all();
     changed_.wait(lock, [&] { return !filled_.empty(); });
     into = std::move(filled_.front());
@@ -78,53 +100,176 @@ class LineReader::Source {
   }
 
  private:
-  void read(Block& b) {
-    b.size = 0;
-    while (b.size < kBlock) {
-      const ssize_t got = ::read(fd_, b.bytes.data() + b.size, kBlock - b.size);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) b.error = CannotOpenText("cannot read", name_, errno);
+  // The first read: gzip's magic bytes, or the first bytes of a plain file.
+  void start(Block& into) {
+    started_ = true;
+    into.size = 0;
+    into.last = false;
+    // Two bytes at least tell gzip, whatever a pipe gives at a time.
+    while (into.size < 2 && !into.last) {
+      readMore(into, into.bytes.get() + into.size, kBlock - into.size);
+    }
+    if (into.size < 2 || static_cast<unsigned char>(into.bytes[0]) != 0x1F ||
+        static_cast<unsigned char>(into.bytes[1]) != 0x8B) {
+      return;
+    }
+    gzip_ = true;
+    if (!into.error.empty()) return;
+    input_ = NewBytes();
+    if (!input_) {
+      into.error = OutOfMemory(name_);
+      into.last = true;
+      return;
+    }
+    std::memcpy(input_.get(), into.bytes.get(), into.size);
+    z_.next_in = reinterpret_cast<Bytef*>(input_.get());
+    z_.avail_in = static_cast<uInt>(into.size);
+    inputEnd_ = into.last;
+    // 15 + 16: gzip, with any window.
+    if (inflateInit2(&z_, 15 + 16) != Z_OK) {
+      into.error = OutOfMemory(name_);
+      into.last = true;
+      return;
+    }
+    zlibStarted_ = true;
+    inflateInto(into);
+  }
+
+  // Reads once more into `at` (at most `room` bytes) for `b`: its size grows, or it ends.
+  void readMore(Block& b, char* at, std::size_t room) {
+    for (;;) {
+      const long got = ReadSome(fd_, at, room);
+      if (got < 0 && errno == EINTR && !Interrupted()) continue;
+      if (got < 0) {
+        b.interrupted = errno == EINTR;
+        b.error = b.interrupted ? "interrupted" : CannotOpenText("cannot read", name_, errno);
+      }
       if (got <= 0) {
         b.last = true;
         return;
       }
       b.size += static_cast<std::size_t>(got);
+      return;
     }
   }
 
-  void inflate() {
+  // A plain file: whatever one read gives, so that a pipe's lines are seen as they come.
+  void read(Block& b) {
+    b.size = 0;
+    b.last = false;
+    readMore(b, b.bytes.get(), kBlock);
+  }
+
+  // More compressed bytes, when all before have been inflated: false at the end or a failure.
+  bool refillInput(Block& b) {
+    if (inputEnd_) return false;
+    Block raw;
+    readMore(raw, input_.get(), kBlock);
+    if (!raw.error.empty()) {
+      b.error = raw.error;
+      b.interrupted = raw.interrupted;
+      b.last = true;
+      return false;
+    }
+    inputEnd_ = raw.last;
+    z_.next_in = reinterpret_cast<Bytef*>(input_.get());
+    z_.avail_in = static_cast<uInt>(raw.size);
+    return raw.size > 0;
+  }
+
+  // Inflates into `b` until it is full, the input waits (a pipe) or the stream ends.
+  void inflateInto(Block& b) {
+    b.size = 0;
+    b.last = false;
+    while (b.size < kBlock) {
+      if (z_.avail_in == 0) {
+        // What a pipe has given so far is handed out before waiting for more.
+        if (b.size > 0 && !inputEnd_) return;
+        if (!refillInput(b)) {
+          // Cut short (a recording killed while it was written): what it holds, then the end.
+          b.last = true;
+          return;
+        }
+      }
+      z_.next_out = reinterpret_cast<Bytef*>(b.bytes.get() + b.size);
+      z_.avail_out = static_cast<uInt>(kBlock - b.size);
+      const int result = inflate(&z_, Z_NO_FLUSH);
+      b.size = kBlock - z_.avail_out;
+      if (result == Z_STREAM_END) {
+        if (!nextMember(b)) return;
+      } else if (result == Z_MEM_ERROR) {
+        b.error = OutOfMemory(name_);
+        b.last = true;
+        return;
+      } else if (result != Z_OK && result != Z_BUF_ERROR) {
+        b.error = "cannot read " + name_.string() + ": " + (z_.msg ? z_.msg : "not gzip data") +
+                  " (after " + std::to_string(z_.total_out + produced_) + " bytes of text)";
+        b.last = true;
+        return;
+      }
+    }
+  }
+
+  // After a gzip member: another one goes on, the end of the file ends; anything else is an
+  // error. False when nothing follows.
+  bool nextMember(Block& b) {
+    produced_ += z_.total_out;
+    consumed_ += z_.total_in;
+    if (z_.avail_in == 0 && !refillInput(b)) {
+      b.last = true;
+      return false;
+    }
+    if (z_.avail_in == 1 && z_.next_in[0] == 0x1F) {
+      // The second magic byte may come in the next read: keep the first at the start.
+      input_[0] = 0x1F;
+      Block raw;
+      if (!inputEnd_) readMore(raw, input_.get() + 1, kBlock - 1);
+      inputEnd_ = inputEnd_ || raw.last;
+      z_.next_in = reinterpret_cast<Bytef*>(input_.get());
+      z_.avail_in = static_cast<uInt>(1 + raw.size);
+    }
+    if (z_.avail_in < 2 || z_.next_in[0] != 0x1F || z_.next_in[1] != 0x8B) {
+      b.error = "cannot read " + name_.string() + ": data after the end of its gzip stream (at " +
+                "byte " + std::to_string(consumed_) + ")";
+      b.last = true;
+      return false;
+    }
+    inflateReset(&z_);
+    return true;
+  }
+
+  // From here on blocks are inflated ahead on a thread; where none can start, here as before.
+  void startThread() {
+    try {
+      inflater_ = std::thread([this] { inflateAhead(); });
+    } catch (const std::system_error&) {
+    }
+  }
+
+  void inflateAhead() {
+    std::size_t made = 0;
     for (;;) {
       Block b;
       {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stop_ || !free_.empty(); });
+        // A new block while there are fewer than kAhead, else the next one given back.
+        changed_.wait(lock, [&] { return stop_ || !free_.empty() || made < kAhead; });
         if (stop_) return;
-        b = std::move(free_.back());
-        free_.pop_back();
+        if (!free_.empty()) {
+          b.bytes = std::move(free_.back());
+          free_.pop_back();
+        }
       }
-      b.size = 0;
-      b.last = false;
-      while (b.size < kBlock) {
-        const int got =
-            gzread(gz_, b.bytes.data() + b.size, static_cast<unsigned>(kBlock - b.size));
-        if (got < 0) {
-          int code = 0;
-          // zlib's message starts with the name it was given, "<fd:3>: ".
-          std::string_view why = gzerror(gz_, &code);
-          if (const auto colon = why.find(": ");
-              why.starts_with("<fd:") && colon != std::string_view::npos) {
-            why.remove_prefix(colon + 2);
-          }
-          b.error = code == Z_ERRNO ? CannotOpenText("cannot read", name_, errno)
-                                    : "cannot read " + name_.string() + ": " + std::string(why);
-        }
-        // A gzip stream that stops short (a recording killed while it was written) gives what
-        // it holds and then ends, as a plain file cut short would.
-        if (got <= 0) {
-          b.last = true;
-          break;
-        }
-        b.size += static_cast<std::size_t>(got);
+      if (!b.bytes) {
+        b.bytes = NewBytes();
+        ++made;
+      }
+      if (!b.bytes) {
+        b.bytes.reset();
+        b.error = OutOfMemory(name_);
+        b.last = true;
+      } else {
+        inflateInto(b);
       }
       const bool last = b.last;
       {
@@ -138,20 +283,38 @@ class LineReader::Source {
 
   int fd_;
   std::filesystem::path name_;
-  gzFile gz_ = nullptr;
+  bool started_ = false;
+  bool gzip_ = false;
+  // The inflating, once gzip_.
+  z_stream z_{};
+  bool zlibStarted_ = false;
+  std::unique_ptr<char[]> input_;
+  bool inputEnd_ = false;
+  std::uint64_t produced_ = 0, consumed_ = 0;  // by the members before this one
+  int inlineBlocks_ = 0;
+  // The thread, once started.
   std::thread inflater_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Block> filled_;
-  std::vector<Block> free_;
+  std::vector<std::unique_ptr<char[]>> free_;
   bool stop_ = false;
 };
 
 LineReader::LineReader(std::string_view text) : text_(text), atEnd_(true) {}
 
 LineReader::LineReader(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = -1;
+  // A FIFO without a writer waits here: a signal that asks the program to stop ends the wait.
+  do {
+    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR && !Interrupted());
   struct stat info {};
+  if (fd < 0 && errno == EINTR) {
+    interrupted_ = true;
+    error_ = "interrupted";
+    return;
+  }
   if (fd < 0 || fstat(fd, &info) != 0) {
     error_ = CannotOpenText("cannot read", file, errno);
     if (fd >= 0) ::close(fd);
@@ -162,12 +325,7 @@ LineReader::LineReader(const std::filesystem::path& file) {
     error_ = "cannot read " + file.string() + ": it is a folder";
     return;
   }
-  // gzip's magic bytes, read where they are so that a pipe loses nothing: a file that is not
-  // seekable is read as it is.
-  unsigned char magic[2] = {0, 0};
-  const bool gzip = ::pread(fd, magic, 2, 0) == 2 && magic[0] == 0x1F && magic[1] == 0x8B;
-  source_ = std::make_unique<Source>(fd, file, gzip);
-  if (!source_->opened()) error_ = "cannot read " + file.string() + ": cannot decompress it";
+  source_ = std::make_unique<Source>(fd, file);
 }
 
 LineReader::~LineReader() = default;
@@ -176,9 +334,10 @@ bool LineReader::refill() {
   source_->next(block_);
   if (!block_.error.empty()) {
     error_ = block_.error;
+    interrupted_ = block_.interrupted;
     return false;
   }
-  text_ = std::string_view(block_.bytes.data(), block_.size);
+  text_ = std::string_view(block_.bytes.get(), block_.size);
   atEnd_ = block_.last;
   return true;
 }

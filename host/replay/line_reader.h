@@ -1,8 +1,13 @@
-// The lines of a replay file, one at a time, read in large blocks and never held whole: plain
-// text, or gzip (told by its magic bytes, whatever the name), inflated on a thread of its own a
-// few blocks ahead so that a compressed file plays back nearly as fast as a plain one; or a text
-// already in memory. A line is seen without its LF and stays valid until the next call. Memory
-// stays bounded whatever the file: a line longer than kLongestLine is refused, not read on.
+// The lines of a replay file, one at a time, read in blocks and never held whole: plain text, or
+// gzip (told by its magic bytes in what is read first, whatever the name, so that a pipe works
+// too); or a text already in memory. A pipe's lines are handed out as they come. gzip members
+// follow one another as one text; bytes after the last one that are not a gzip member are an
+// error; a stream cut short gives what it holds. Past its first MiB of text a gzip file is
+// inflated on a thread of its own a few blocks ahead, so that a long one plays back nearly as
+// fast as a plain one (where no thread can be started, on the reader's). A line is seen without
+// its LF and stays valid until the next call. Memory stays bounded whatever the file: a line
+// longer than kLongestLine is refused, not read on. A read interrupted by a signal that asks the
+// program to stop (see Interrupted) ends the reading with interrupted() set.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +15,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace host {
 
@@ -37,13 +41,16 @@ class LineReader {
   Result next(std::string_view& line);
   // Why the file could not be opened or read; empty otherwise.
   const std::string& error() const { return error_; }
+  // The reading was ended by a signal (error() says so too).
+  bool interrupted() const { return interrupted_; }
 
   // A block of the file.
   struct Block {
-    std::vector<char> bytes;
-    std::size_t size = 0;  // bytes read
-    bool last = false;     // nothing follows
-    std::string error;     // why nothing follows, when the file could not be read
+    std::unique_ptr<char[]> bytes;  // kBlock bytes, not cleared
+    std::size_t size = 0;           // bytes read
+    bool last = false;              // nothing follows
+    bool interrupted = false;       // a signal ended the reading
+    std::string error;              // why nothing follows, when the file could not be read
   };
   class Source;
 
@@ -57,6 +64,7 @@ class LineReader {
   bool carryHandedOut_ = false;
   bool atEnd_ = false;
   bool tooLong_ = false;
+  bool interrupted_ = false;
   std::string error_;
 };
 

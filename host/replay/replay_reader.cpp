@@ -135,11 +135,13 @@ bool ReadEnd(json::Reader& r, EndLine& end) {
       if (r.peek() != json::Kind::String || !r.readString(v)) {
         return r.fail("\"end\" must be a string");
       }
+      // The five ends of the file format; EndKind::Exit (a program that exits before its frame
+      // loop) is never written, and is no end a file can name.
       int kind = 0;
-      while (kind <= static_cast<int>(EndKind::Exit) && EndName(static_cast<EndKind>(kind)) != v) {
+      while (kind < static_cast<int>(EndKind::Exit) && EndName(static_cast<EndKind>(kind)) != v) {
         ++kind;
       }
-      if (kind > static_cast<int>(EndKind::Exit)) return r.fail("unknown end " + QuotedValue(v));
+      if (kind >= static_cast<int>(EndKind::Exit)) return r.fail("unknown end " + QuotedValue(v));
       end.kind = static_cast<EndKind>(kind);
     } else if (key == "error" || key == "exit") {
       std::int64_t v = 0;

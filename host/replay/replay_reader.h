@@ -23,6 +23,8 @@ class ReplayReader {
   // The file could not be read, or a line is invalid: the message, without the file's name.
   bool failed() const { return !error_.empty(); }
   const std::string& error() const { return error_; }
+  // The reading was ended by a signal that stops the program (error() says "interrupted").
+  bool interrupted() const { return lines_.interrupted(); }
   // A cut last line that was ignored, as a message; empty when there was none.
   const std::string& warning() const { return warning_; }
 

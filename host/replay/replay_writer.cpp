@@ -59,16 +59,19 @@ bool ReplayWriter::open(const std::filesystem::path& file) {
   return true;
 }
 
-bool ReplayWriter::place() {
-  waitIdle();
-  const bool placed = file_.place();
-  if (!placed) writeFailed_.store(true, std::memory_order_release);
-  return placed;
-}
-
 void ReplayWriter::header(const ReplayHeader& header) {
   AppendHeaderLine(buffer_, header);
-  lineDone();
+  // The header reaches the file at once (a gzip file: as a member of its own), and then the file
+  // its name.
+  bool written = false;
+  if (gzip_) {
+    handOver();
+    waitIdle();
+    written = !failed();
+  } else {
+    written = flush();
+  }
+  if (written) static_cast<void>(place_ ? place_() : file_.place());
 }
 
 void ReplayWriter::frame(const FrameLine& frame) {
@@ -195,7 +198,8 @@ bool ReplayWriter::finish() {
     flush();
   }
   if (!file_.isOpen()) return !failed();
-  return file_.close() && place();
+  if (!file_.placed() && !failed()) file_.place();
+  return file_.placed() && file_.close() && !failed();
 }
 
 }  // namespace host

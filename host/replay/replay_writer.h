@@ -5,7 +5,9 @@
 // each buffer (gzip readers take the members one after another as one text): a few threads
 // compress the buffers while the run fills the next ones, and they reach the file in order, so
 // that a failure cuts the file back to its last whole member. A failure there is seen by failed()
-// a few buffers later.
+// a few buffers later. The file takes its name only once its header line has reached it, so that
+// a kill at any moment leaves under the name either what was there before or a recording that
+// plays.
 #pragma once
 
 #include <zlib.h>
@@ -14,6 +16,7 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,8 +38,10 @@ class ReplayWriter {
 
   // Opens the file under a temporary name beside it; false (with error()) if it cannot be.
   bool open(const std::filesystem::path& file);
-  // Gives the file its name: from here on, a kill leaves the recording of the frames written.
-  bool place();
+  // How the file takes its name once the header is in it (with the run's other outputs, all or
+  // none); by default it takes it alone.
+  void placeWith(std::function<bool()> place) { place_ = std::move(place); }
+  OutputFile& file() { return file_; }
 
   void header(const ReplayHeader& header);
   void frame(const FrameLine& frame);
@@ -94,6 +99,7 @@ class ReplayWriter {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::thread> compressors_;
+  std::function<bool()> place_;
 };
 
 }  // namespace host

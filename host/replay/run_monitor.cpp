@@ -77,7 +77,13 @@ void RunMonitor::frameBegin() {
   if (outputFailed()) stop(StopReason::Output, 2);
   if (config_.frameLimit && next > *config_.frameLimit) stop(StopReason::FrameLimit, 0);
   if (config_.replay) {
-    if (!readPending()) stop(StopReason::BadReplay, 2);
+    if (!readPending()) {
+      // A signal that ended the wait for the next line is a stop like any other.
+      if (config_.replay->interrupted() && config_.stopSignal && *config_.stopSignal) {
+        stop(StopReason::Signal, 128 + *config_.stopSignal);
+      }
+      stop(StopReason::BadReplay, 2);
+    }
     if (pending_ == Pending::Ended) {
       const std::optional<EndLine>& end = config_.replay->end();
       if (config_.check && end && end->kind != EndKind::Stopped) {
@@ -86,7 +92,10 @@ void RunMonitor::frameBegin() {
                       std::to_string(config_.replay->lastFrame()) + ", but the run goes on";
         stop(StopReason::Difference, 3);
       }
-      stop(StopReason::ReplayEnd, end && end->exit ? *end->exit : 0);
+      // A recording stopped from outside plays back to its last frame and exits 0: its exit
+      // code tells how that run was stopped, not how this one ends.
+      stop(StopReason::ReplayEnd,
+           end && end->exit && end->kind != EndKind::Stopped ? *end->exit : 0);
     }
   }
   frame_ = next;
@@ -159,6 +168,7 @@ void RunMonitor::sound(const char* name) {
 
 void RunMonitor::frameEnd() {
   if (open_) closeFrame(true, true);
+  if (config_.onFrameEnd) config_.onFrameEnd();
 }
 
 void RunMonitor::ending(prog::Ending how) {
@@ -257,9 +267,10 @@ int RunMonitor::finish(const pc::ProgramEnd& end) {
     return 3;
   }
   if (const auto& recorded = config_.replay->end()) {
-    const bool same = recorded->kind == produced.kind &&
-                      (!recorded->error || recorded->error == produced.error) &&
-                      (!recorded->exit || recorded->exit == produced.exit);
+    const bool same =
+        recorded->kind == produced.kind &&
+        (!recorded->error || recorded->error == produced.error) &&
+        (recorded->kind == EndKind::Stopped || !recorded->exit || recorded->exit == produced.exit);
     if (!same) {
       difference_ = "end: recorded " + EndText(*recorded) + ", produced " + EndText(produced);
       return 3;

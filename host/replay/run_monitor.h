@@ -62,6 +62,8 @@ struct MonitorConfig {
   // Told as soon as the program has decided how it ends, before a level-complete or game-over
   // wait begins (a page says what the program waits for).
   std::function<void(prog::Ending)> onEnding;
+  // Told at the end of each frame (a page holds a tapped key until a frame has read it).
+  std::function<void()> onFrameEnd;
 };
 
 class RunMonitor final : public prog::RunObserver {

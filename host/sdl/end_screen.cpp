@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "host/stop_signals.h"
 #include "platform/monitor.h"
 #include "platform/vga.h"
 
@@ -44,7 +45,8 @@ void HoldEndScreen(Video& video, const WindowSeam& seam, ShownScreen& screen, in
   // Keys and clicks made while the game still ran do not count.
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
-  for (;;) {
+  // A signal that stops the program ends the wait too: it is looked at at least every 100 ms.
+  while (!*StopSignals::caught()) {
     const auto now = EndScreenBlink::Clock::now();
     if (text && blink.cursorShownAt(now) != shown) {
       shown = !shown;
@@ -54,7 +56,8 @@ void HoldEndScreen(Video& video, const WindowSeam& seam, ShownScreen& screen, in
     const auto wait =
         std::chrono::ceil<std::chrono::milliseconds>(blink.nextChangeAfter(now) - now);
     SDL_Event event;
-    if (!SDL_WaitEventTimeout(&event, static_cast<int>(std::max<std::int64_t>(wait.count(), 1)))) {
+    if (!SDL_WaitEventTimeout(&event,
+                              static_cast<int>(std::clamp<std::int64_t>(wait.count(), 1, 100)))) {
       continue;
     }
     switch (event.type) {

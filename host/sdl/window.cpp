@@ -130,8 +130,9 @@ class MachineThread {
           try {
             exitCode_ = RunSession(options, backend, &end_);
           } catch (const std::exception& e) {
+            // Out of memory or threads: a resource failure.
             std::fprintf(stderr, "splitshot: %s\n", e.what());
-            exitCode_ = 1;
+            exitCode_ = 2;
           }
           link.detach();
           seam.ended();
@@ -331,6 +332,9 @@ void EventLoop::screenshot() {
 }  // namespace
 
 int RunWindowed(const Options& options) {
+  // Before the machine's thread and SDL start, so that no signal is lost and an ignored one stays
+  // ignored: SDL then installs no handlers of its own, and the event loop looks at the signal.
+  const StopSignals signals;
   WindowStats stats;
   WindowSeam seam(PostWakeEvent);
   MachineLink link;
@@ -338,8 +342,6 @@ int RunWindowed(const Options& options) {
   std::optional<MachineThread> machine;
   if (DisplayNamed()) machine.emplace(options, seam, link);
   const bool started = StartSdl();
-  // After SDL's start, so that SDL's own handlers (a quit event) are called after ours.
-  const StopSignals signals;
   std::unique_ptr<Video> video;
   if (started) {
     std::string error;
@@ -358,9 +360,12 @@ int RunWindowed(const Options& options) {
   machine->setAudio(audio.get());
   EventLoop loop(options, *video, link, seam);
   loop.run(stats);
-  const int exitCode = machine->exitCode();
+  int exitCode = machine->exitCode();
+  // A signal after the program's last frame stops the run all the same.
+  if (exitCode == 0) exitCode = StopSignals::exitCode();
   if (HoldsEndScreen(machine->end()) && !link.stopAsked()) {
     HoldEndScreen(*video, seam, loop.screen(), exitCode);
+    if (StopSignals::exitCode() != 0) exitCode = StopSignals::exitCode();
   }
   seam.setSpeaker(nullptr);
   stats.report(audio.get());

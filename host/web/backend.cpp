@@ -16,6 +16,7 @@ EM_JS(void, PagePresent, (const std::uint8_t* pixels, int width, int height, int
 EM_JS(void, PageConsoleLine, (const char* text, int length),
       { Module.page.consoleLine(HEAPU8.slice(text, text + length)); });
 EM_JS(void, PageEnding, (const char* how), { Module.page.ending(UTF8ToString(how)); });
+EM_JS(void, PageFrameEnd, (), { Module.page.frameEnd(); });
 EM_ASYNC_JS(void, PageSleep, (double ms), { await Module.page.sleep(ms); });
 
 std::int64_t SteadyNanos() {
@@ -62,6 +63,10 @@ void WebBackend::ending(prog::Ending how) {
   }
 }
 
+void WebBackend::frameEnd() {
+  PageFrameEnd();
+}
+
 void WebBackend::sleepUntil(std::chrono::steady_clock::time_point until) {
   if (const auto due = keyboard_.repeatDue()) {
     until = std::min(until, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(*due)));
@@ -83,6 +88,19 @@ void WebBackend::key(std::string_view code, bool down, char32_t typed) {
 
 void WebBackend::releaseKeys() {
   keyboard_.releaseAll();
+  padHeld_.clear();
+}
+
+void WebBackend::pad(const PadState& state) {
+  const std::set<int> held = PadUsages(state);
+  for (const int usage : padHeld_) {
+    if (!held.contains(usage)) keyboard_.up(usage);
+  }
+  for (const int usage : held) {
+    if (!padHeld_.contains(usage)) keyboard_.down(usage, SteadyNanos());
+  }
+  keyboard_.flush();
+  padHeld_ = held;
 }
 
 void WebBackend::mouse(bool down) {

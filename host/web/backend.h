@@ -5,9 +5,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <set>
 #include <span>
 #include <string_view>
 
+#include "host/game_pad.h"
 #include "host/options.h"
 #include "host/web/screen.h"
 #include "host/web/speaker.h"
@@ -30,6 +32,8 @@ class WebBackend final : public pc::HostSeam {
   void consoleLine(std::string_view text) override;
   // The program has decided how it ends: the page says what it waits for now.
   void ending(prog::Ending how);
+  // A frame of the game has ended: the input it read is seen.
+  void frameEnd();
 
   // The machine's sleep: back to the browser until `until`, or until the page has input.
   void sleepUntil(std::chrono::steady_clock::time_point until);
@@ -38,6 +42,9 @@ class WebBackend final : public pc::HostSeam {
   // types (KeyboardEvent.key when that is one character, else 0).
   void key(std::string_view code, bool down, char32_t typed);
   void releaseKeys();  // the page lost the focus: no key stays held
+  // The game controller's buttons and stick as they are now: the keys it holds go down, those
+  // it let go up (host/game_pad.h, the window's and the core's map).
+  void pad(const PadState& state);
   void mouse(bool down);
   // The page is hidden or has lost the focus (true), or is back (false): the machine stands
   // still meanwhile, its time of day too.
@@ -52,6 +59,7 @@ class WebBackend final : public pc::HostSeam {
   WebScreen screen_;
   WebSpeaker speaker_;
   pc::KeyboardFeed keyboard_;
+  std::set<int> padHeld_;
 };
 
 }  // namespace host

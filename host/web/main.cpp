@@ -60,6 +60,7 @@ EMSCRIPTEN_KEEPALIVE int web_run(const char* args) {
     if (pagePaused) backend.pause(true);
   };
   session.onEnding = [&backend](prog::Ending how) { backend.ending(how); };
+  session.onFrameEnd = [&backend] { backend.frameEnd(); };
   current = &backend;
   const int exitCode = host::RunSession(*options, session);
   backend.detach();
@@ -87,6 +88,17 @@ EMSCRIPTEN_KEEPALIVE char* web_key_code() {
 EMSCRIPTEN_KEEPALIVE void web_key(int down, int typed) {
   keyCode[sizeof keyCode - 1] = 0;
   if (current) current->key(keyCode, down != 0, static_cast<char32_t>(typed));
+}
+
+// The game controller: `buttons` has bit N set for host::PadButton N held; `leftX` is the left
+// stick, -32768 (left) to 32767 (right).
+EMSCRIPTEN_KEEPALIVE void web_pad(int buttons, int leftX) {
+  if (!current) return;
+  host::PadState state;
+  for (std::size_t i = 0; i < state.buttons.size(); ++i)
+    state.buttons.set(i, ((buttons >> i) & 1) != 0);
+  state.leftX = leftX;
+  current->pad(state);
 }
 
 EMSCRIPTEN_KEEPALIVE void web_release_keys() {

@@ -28,6 +28,7 @@
   const page = (window.splitshotPage = {
     graphics: false,
     frames: 0,  // pictures the machine presented (one a retrace)
+    gameFrames: 0,  // frames of the game that ended
     drawn: 0,  // pictures drawn on the canvas (at most one a display refresh)
     loudest: 0,  // the largest sample the speaker has made
     exitCode: null,
@@ -35,7 +36,50 @@
     paused: false,
     sound: () => (audio.context ? audio.context.state : audio.state),
     readFile: (path) => program.FS.readFile(path, { encoding: 'utf8' }),
+    // The recording of the game going on or last played: its line count and its last lines.
+    recording: null,
+    recordedLines: () => page.recording?.lines ?? 0,
+    recordedTail: () => page.recording?.tail.join('\n') ?? '',
+    programFS: () => program.FS,
+    memory: () => ({ js: performance.memory?.usedJSHeapSize ?? 0, program: program.HEAPU8.length }),
   });
+
+  // The start screen: the download's progress, then one tap, click or key starts the game and
+  // its sound together (browsers start sound only on a player's action).
+  const startScreen = {
+    shown: true,
+    ready: false,
+    take(event) {
+      if (!this.shown) return false;
+      if (!gameHasKeys() && !$('start').contains(document.activeElement)) return false;
+      if (!this.ready || ['Tab', 'ShiftLeft', 'ShiftRight', 'AltLeft', 'AltRight', 'ControlLeft',
+        'ControlRight', 'MetaLeft', 'MetaRight', 'F5', 'F11', 'F12'].includes(event.code) ||
+          event.ctrlKey || event.metaKey) {
+        return true;
+      }
+      event.preventDefault();
+      this.start();
+      return true;
+    },
+    start() {
+      if (!this.shown || !this.ready) return;
+      this.hide();
+      wantAudio();
+      if (!audio.started && (audio.state === 'ready' || audio.state === 'off')) $('sound').hidden = false;
+      canvas.focus({ preventScroll: true });
+      playGame();
+    },
+    hide() {
+      this.shown = false;
+      $('start').hidden = true;
+    },
+    progress(got, total) {
+      $('progress').textContent = total
+        ? `Loading the game: ${Math.floor((100 * got) / total)} % of ${Math.round(total / 1024)} KB`
+        : `Loading the game: ${Math.round(got / 1024)} KB`;
+    },
+  };
+  $('start').addEventListener('click', () => startScreen.start());
 
   // ---- The status line and the hint: what the program waits for ----
 
@@ -43,22 +87,33 @@
   const hints = {
     game: () =>
       touchHint()
-        ? '◀ ▶ move, Fire fires, Esc quits.'
-        : '← → move, Space or the mouse button fires, + − speed, Esc quits. ' +
-          'Drop a replay file here to watch it.',
+        ? '◀ ▶ move, Fire fires, − + speed, slow holds slow motion, Esc quits.'
+        : '← → move, Space or the mouse button fires, + − speed, right Shift slow motion, Esc quits; ' +
+          'M mute, F full screen, P pause, Tab the page\'s controls.',
     level: () => (touchHint() ? 'Enter ends the game.' : 'Any key ends the game.'),
     gameover: () => 'Enter ends the game.',
     replay: () => 'Esc stops the play-back.',
     paused: () => 'The game goes on when the page is in front and has the focus again.',
-    ended: () => (touchHint() ? '' : 'Drop a replay file here to watch it.'),
+    ended: () =>
+      touchHint()
+        ? 'Tap "play again" for another game.'
+        : 'Enter or Space plays another game. Drop a replay file here to watch it.',
   };
+
+  const padHint = () =>
+    pads.connected.size === 0
+      ? ''
+      : ` Controller (${[...pads.connected.values()][0].replace(/\s*\(.*$/, '')}): ` +
+        'the D-pad or the stick moves, A or B fires, LB RB speed, RT slow motion, Start Enter, Back quits.';
 
   function show() {
     let status;
     let hint;
-    if (run && page.paused) {
+    if (startScreen.shown) {
+      return;  // the start screen says it
+    } else if (run && page.paused) {
       status = 'Paused.';
-      hint = hints.paused();
+      hint = held ? 'P or "go on" goes on.' : hints.paused();
     } else if (run && run.kind === 'replay') {
       status = `Playing back ${run.name}.`;
       hint = hints.replay();
@@ -70,7 +125,7 @@
       hint = hints.gameover();
     } else if (run) {
       status = 'Playing.';
-      hint = hints.game();
+      hint = hints.game() + padHint();
     } else if (last) {
       status = endStatus(last);
       hint = hints.ended();
@@ -131,6 +186,12 @@
       picture.data.set(program.HEAPU8.subarray(pointer, pointer + width * height * 4));
       pictureNew = true;
       page.frames++;
+      releaseSeen();
+      requestFrame();
+    },
+    frameEnd() {
+      page.gameFrames++;
+      releaseSeen();
     },
     consoleLine(bytes) {
       if (!run) return;
@@ -146,16 +207,21 @@
     sleep(ms) {
       pumpAudio();
       return new Promise((resolve) => {
-        const sleep = { ms, timer: 0 };
+        const sleep = { ms, due: performance.now() + ms, timer: 0 };
         sleep.done = () => {
           clearTimeout(sleep.timer);
           if (pendingSleep === sleep) pendingSleep = null;
+          if (sleeping === sleep) sleeping = null;
           wake = null;
           resolve();
         };
         wake = sleep.done;
+        // A paused machine sleeps until the page wakes it, with no timer going meanwhile.
+        if (page.paused) return;
+        sleeping = sleep;
         pendingSleep = sleep;
         timerStart.port2.postMessage(null);
+        requestFrame();
       });
     },
   };
@@ -163,13 +229,43 @@
   // The program sleeps again as soon as it wakes, each time from the timer that woke it; the
   // browser would hold such nested timers to 4 ms at least and wake the program late. A
   // message starts each timer afresh, from a task of its own.
+  //
+  // After a touch, Chromium holds timers back by about 0.1 s (it waits to see whether the finger
+  // scrolls), and a machine that slept on its timer alone stood still meanwhile: a short tap
+  // went down and up within one frame, unseen. The display's refresh goes on regardless, so
+  // each refresh also wakes a machine whose time has come (a wake before its time only makes it
+  // sleep again).
   const timerStart = new MessageChannel();
   let pendingSleep = null;
+  let sleeping = null;  // the sleep going on, for the refresh to end when it is due
   timerStart.port1.onmessage = () => {
     const sleep = pendingSleep;
     pendingSleep = null;
-    if (sleep) sleep.timer = setTimeout(sleep.done, sleep.ms);
+    if (!sleep) return;
+    if (performance.now() < touchedUntil) return touchWake.port2.postMessage(null);
+    sleep.timer = setTimeout(sleep.done, sleep.ms);
   };
+  // From a touch until a while after it, the timer is not to be trusted, and the refresh comes
+  // too seldom for a frame each retrace: the machine is woken by messages to itself, which the
+  // browser does not hold back, each looking whether its time has come.
+  const kTouchWatch = 500;  // ms after a touch
+  let touchedUntil = 0;
+  const touchWake = new MessageChannel();
+  touchWake.port1.onmessage = () => {
+    if (!sleeping) return;
+    if (performance.now() >= sleeping.due) return sleeping.done();
+    touchWake.port2.postMessage(null);
+  };
+  for (const type of ['touchstart', 'touchend', 'touchmove']) {
+    window.addEventListener(
+      type,
+      () => {
+        touchedUntil = performance.now() + kTouchWatch;
+        wakeUp();  // a sleeping machine looks again, by messages now
+      },
+      { passive: true, capture: true },
+    );
+  }
 
   const wakeUp = () => wake && wake();
 
@@ -180,8 +276,24 @@
 
   // ---- The picture: the latest retrace's, at the display's own pace ----
 
+  // The display's refresh, asked for only while a run goes on and the page is not paused.
+  let frameAsked = false;
+  function requestFrame() {
+    if (frameAsked || page.paused) return;
+    frameAsked = true;
+    requestAnimationFrame(refresh);
+  }
+
+  function refresh() {
+    frameAsked = false;
+    if (page.paused) return;
+    if (sleeping && performance.now() >= sleeping.due - 1) sleeping.done();
+    readPads();
+    drawPicture();
+    if (run || pictureNew || pads.connected.size) requestFrame();
+  }
+
   function drawPicture() {
-    requestAnimationFrame(drawPicture);
     pumpAudio();
     if (!pictureNew) return;
     pictureNew = false;
@@ -193,10 +305,10 @@
     context.putImageData(picture, 0, 0);
     page.drawn++;
   }
-  requestAnimationFrame(drawPicture);
 
-  // The largest 4:3 picture the stage holds; with whole pixels, the largest whole multiples of
-  // the picture's size on each axis (as near 4:3 as whole numbers come), in device pixels.
+  // The largest 4:3 picture the stage holds; with whole pixels, the largest 4:3 picture whose
+  // width is a whole multiple of the picture's, in device pixels (each column of the picture
+  // that many pixels wide; its rows are stretched to 4:3 as the monitor did).
   let wholePixels = stored?.getItem('splitshot.integer') === '1';
 
   function fit() {
@@ -207,14 +319,10 @@
     let width = Math.min(area.width, (area.height * 4) / 3);
     let height = (width * 3) / 4;
     if (wholePixels) {
-      const across = Math.floor(area.width * ratio);
-      const down = Math.floor(area.height * ratio);
-      const tall = (x) => Math.max(1, Math.round((x * 3 * source.w) / (4 * source.h)));
-      let best = 0;
-      for (let x = 1; x * source.w <= across; ++x) if (tall(x) * source.h <= down) best = x;
-      if (best > 0) {
-        width = (best * source.w) / ratio;
-        height = (tall(best) * source.h) / ratio;
+      const multiple = Math.floor(Math.min(area.width * ratio, (area.height * ratio * 4) / 3) / source.w);
+      if (multiple > 0) {
+        width = (multiple * source.w) / ratio;
+        height = (width * 3) / 4;
       }
     }
     // Centred on whole device pixels.
@@ -252,7 +360,7 @@
 
   // The address may say volume=0..100 or mute for this visit; else what the visitor chose.
   const volume = {
-    level: Number(params.get('volume') ?? stored?.getItem('splitshot.volume') ?? 50),
+    level: Number(params.get('volume') || stored?.getItem('splitshot.volume') || 50),
     muted: params.has('mute') || stored?.getItem('splitshot.muted') === '1',
   };
   if (!(volume.level >= 0 && volume.level <= 100)) volume.level = 50;
@@ -260,7 +368,6 @@
 
   function applyVolume() {
     pressed($('mute'), volume.muted);
-    $('mute').textContent = volume.muted ? 'sound off' : 'mute';
     // The program makes the sound at its default volume, 50; its loudness goes with the square
     // of the volume (host/speaker_synth.h).
     const gain = volume.muted ? 0 : (volume.level / 50) ** 2;
@@ -291,6 +398,14 @@
   // click or a key (resume(), which is quick); whatever fails leaves the game as it was.
   async function prepareAudio() {
     try {
+      if (!window.isSecureContext) {
+        audio.state = 'insecure';
+        $('sound').textContent =
+          'No sound: browsers play sound from a page only on a secure site. Open it over HTTPS ' +
+          '(or from this computer as localhost).';
+        $('sound').hidden = false;
+        return;
+      }
       const AudioContext = window.AudioContext || window.webkitAudioContext;
       if (!AudioContext || !window.AudioWorkletNode) throw new Error('this browser has no Web Audio');
       const context = new AudioContext({ latencyHint: 'interactive' });
@@ -340,12 +455,19 @@
     audio.port.postMessage(samples, [samples.buffer]);
   }
 
-  // ---- Pause: a hidden or unfocused page holds the machine, its time of day too ----
+  // ---- Pause: a hidden or unfocused page, or the pause button, holds the machine, its time
+  // of day too; no timer and no display refresh go on meanwhile ----
 
   let away = !document.hasFocus();
+  let held = false;  // the player paused the game
 
   function releaseInput() {
     if (!program) return;
+    releases = [];
+    keyPressedAt.clear();
+    mousePressedAt = null;
+    pads.sent = '';
+    fingers.clear();
     program._web_release_keys();
     program._web_mouse(0);
     for (const button of document.querySelectorAll('.pad button.down')) {
@@ -354,14 +476,49 @@
   }
 
   function updatePause() {
-    const paused = document.visibilityState === 'hidden' || away;
+    const paused = document.visibilityState === 'hidden' || away || (held && run?.kind === 'game');
     if (paused === page.paused || !program) return;
     page.paused = paused;
     if (paused) releaseInput();
     program._web_pause(paused ? 1 : 0);
     if (audio.started) paused ? audio.context.suspend() : audio.context.resume();
     wakeUp();
+    requestFrame();
+    keepAwake();
     show();
+  }
+
+  function setHeld(on) {
+    held = on && run?.kind === 'game';
+    pressed($('pause'), held);
+    $('pause').textContent = held ? 'go on' : 'pause';
+    updatePause();
+  }
+  $('pause').addEventListener('click', () => setHeld(!held));
+
+  // A phone's screen stays on while a game goes on.
+  const screenLock = { lock: null, asking: false };
+  async function keepAwake() {
+    const wanted = run?.kind === 'game' && !page.paused && document.visibilityState === 'visible';
+    if (!navigator.wakeLock || screenLock.asking || wanted === !!screenLock.lock) return;
+    if (!wanted) {
+      const lock = screenLock.lock;
+      screenLock.lock = null;
+      lock.release().catch(() => {});
+      return;
+    }
+    screenLock.asking = true;
+    try {
+      const lock = await navigator.wakeLock.request('screen');
+      lock.addEventListener('release', () => {
+        if (screenLock.lock === lock) screenLock.lock = null;
+      });
+      screenLock.lock = lock;
+    } catch {
+      // refused (battery saving): the game goes on regardless
+    }
+    screenLock.asking = false;
+    keepAwake();  // the run may have ended or paused meanwhile
   }
 
   document.addEventListener('visibilitychange', updatePause);
@@ -376,8 +533,41 @@
 
   // ---- Input ----
 
-  // Keys the browser keeps for itself: reload, full screen, its tools.
-  const browserKeys = new Set(['F5', 'F11', 'F12']);
+  // Keys the browser keeps for itself: reload, full screen, its tools; Tab moves the focus.
+  const browserKeys = new Set(['F5', 'F11', 'F12', 'Tab']);
+  // The page's own keys, which the game never sees: mute, full screen, pause.
+  const shortcuts = {
+    KeyM: () => $('mute').click(),
+    KeyF: () => $('fullscreen').click(),
+    KeyP: () => $('pause').click(),
+  };
+
+  // A press is held until the game has seen it: a key, a touch button or the picture let go
+  // within the frame it went down in would be gone before the game looked. Releases wait for
+  // the end of the frame after the one the press came in (which may have read its input before).
+  // Where the program waits without frames (the level's and the game's end), the release comes
+  // after 30 retraces.
+  const kSeenAfter = 2;
+  const kRetracesAtMost = 30;
+  let releases = [];  // { frame, retrace, release }, in the order they came
+
+  // `pressedAt`: the frame count and the picture count when the press came.
+  const pressMoment = () => ({ frame: page.gameFrames, retrace: page.frames });
+  const seen = (at) => page.gameFrames >= at.frame + kSeenAfter || page.frames >= at.retrace + kRetracesAtMost;
+
+  function releaseWhenSeen(pressedAt, release) {
+    if (seen(pressedAt)) return release();
+    releases.push({ at: pressedAt, release });
+  }
+
+  function releaseSeen(all = false) {
+    if (releases.length === 0) return;
+    const due = releases.filter((r) => all || seen(r.at));
+    releases = releases.filter((r) => !due.includes(r));
+    for (const r of due) r.release();
+  }
+
+  const keyPressedAt = new Map();  // KeyboardEvent.code: the picture count when it went down
 
   // A key by its position; `typed`, on a key going down, the character it types on this
   // layout when it types one.
@@ -385,6 +575,22 @@
     program.stringToUTF8(code, keyCode, 32);
     program._web_key(down ? 1 : 0, typed ? typed.codePointAt(0) : 0);
     wakeUp();
+  }
+
+  function pressKey(code, typed) {
+    // A release still waiting goes first, so that the game sees the key go down again.
+    releaseSeen(true);
+    keyPressedAt.set(code, pressMoment());
+    sendKey(code, true, typed);
+  }
+
+  function releaseKey(code) {
+    const at = keyPressedAt.get(code);
+    keyPressedAt.delete(code);
+    if (at === undefined) return sendKey(code, false, '');
+    releaseWhenSeen(at, () => {
+      if (!keyPressedAt.has(code) && run?.kind === 'game') sendKey(code, false, '');
+    });
   }
 
   // Input came: the page has the focus, whatever the browser said before.
@@ -395,9 +601,31 @@
     }
   }
 
+  // The game has the keys while the focus is on the picture or on nothing; on one of the page's
+  // controls (Tab), the keys are the control's.
+  function gameHasKeys() {
+    const focused = document.activeElement;
+    return !focused || focused === document.body || focused === canvas || focused === document.documentElement;
+  }
+
   function onKey(event, down) {
-    if (!run || page.paused) return;
-    if (down && event.target instanceof HTMLInputElement) return;  // the page's own controls
+    if (down && !event.repeat && !event.ctrlKey && !event.metaKey && !event.altKey && gameHasKeys() &&
+        shortcuts[event.code] && !(run?.waiting === 'level')) {
+      event.preventDefault();
+      shortcuts[event.code]();
+      return;
+    }
+    if (!run) {
+      // Between runs Enter or Space starts a game (and the sound with it).
+      if (down && program && !startScreen.shown && gameHasKeys() &&
+          (event.code === 'Enter' || event.code === 'Space' || event.code === 'NumpadEnter')) {
+        event.preventDefault();
+        playGame();
+      }
+      return;
+    }
+    if (page.paused) return;
+    if (down && !gameHasKeys()) return;  // the page's own controls
     if (run.kind === 'replay') {
       // A play-back is watched, not played: Esc ends it, other keys are the browser's.
       if (down && event.code === 'Escape') {
@@ -406,33 +634,57 @@
       }
       return;
     }
-    // The game gets every key; the browser keeps its own too (a key going up always reaches the
-    // game, so that none stays held).
+    if (browserKeys.has(event.code) && down) return;
+    // The game gets every other key; the browser keeps its own too (a key going up always
+    // reaches the game, so that none stays held).
     if (!(event.ctrlKey || event.metaKey || browserKeys.has(event.code))) event.preventDefault();
     if (down && event.repeat) return;  // the emulated keyboard repeats by itself
-    sendKey(event.code, down, down && [...event.key].length === 1 ? event.key : '');
+    if (down) pressKey(event.code, [...event.key].length === 1 ? event.key : '');
+    else releaseKey(event.code);
   }
 
   window.addEventListener('keydown', (event) => {
     noticeFocus();
+    if (startScreen.take(event)) return;
     onKey(event, true);
     wantAudio();
   });
   window.addEventListener('keyup', (event) => onKey(event, false));
-  canvas.addEventListener('mousedown', (event) => {
-    noticeFocus();
-    if (event.button === 0 && run?.kind === 'game' && !page.paused) {
-      event.preventDefault();
-      program._web_mouse(1);
-      wakeUp();
-    }
-    wantAudio();
+  window.addEventListener('keydown', (event) => {
+    if (event.code === 'Tab') document.body.classList.add('tabbing');
+  }, { capture: true });
+  window.addEventListener('pointerdown', () => document.body.classList.remove('tabbing'), { capture: true });
+  // The focus leaves the game for a control: no key stays held.
+  document.addEventListener('focusin', () => {
+    if (!gameHasKeys() && run?.kind === 'game') releaseInput();
   });
-  window.addEventListener('mouseup', (event) => {
-    if (event.button !== 0 || run?.kind !== 'game') return;
-    program._web_mouse(0);
+
+  // The mouse button, a finger or a pen on the picture is the mouse's left button.
+  let mousePressedAt = null;
+  canvas.addEventListener('pointerdown', (event) => {
+    noticeFocus();
+    wantAudio();
+    if (event.button !== 0 || run?.kind !== 'game' || page.paused) return;
+    event.preventDefault();
+    canvas.setPointerCapture(event.pointerId);
+    releaseSeen(true);
+    mousePressedAt = pressMoment();
+    program._web_mouse(1);
     wakeUp();
   });
+  const mouseUp = (event) => {
+    if (event.button > 0 || mousePressedAt === null) return;
+    const at = mousePressedAt;
+    mousePressedAt = null;
+    releaseWhenSeen(at, () => {
+      if (mousePressedAt !== null || run?.kind !== 'game') return;
+      program._web_mouse(0);
+      wakeUp();
+    });
+  };
+  canvas.addEventListener('pointerup', mouseUp);
+  canvas.addEventListener('pointercancel', mouseUp);
+  canvas.addEventListener('contextmenu', (event) => event.preventDefault());
   document.addEventListener('pointerdown', () => {
     noticeFocus();
     wantAudio();
@@ -440,11 +692,12 @@
   // A touch allows sound only when the finger comes up.
   document.addEventListener('pointerup', wantAudio);
 
-  // Touch controls: each button holds its key for as long as a finger is on it.
+  // Touch controls: each button holds its key for as long as a finger is on it. A finger that
+  // slides from one button to another lets the first go and holds the second.
   function showTouchControls() {
     if (document.body.classList.contains('touch')) return;
     document.body.classList.add('touch');
-    if (!audio.started && audio.state !== 'unavailable') {
+    if (!audio.started && audio.state !== 'unavailable' && audio.state !== 'insecure') {
       $('sound').textContent = 'Tap the page to turn on the sound.';
     }
     show();
@@ -452,27 +705,114 @@
   if (window.matchMedia('(pointer: coarse)').matches) showTouchControls();
   window.addEventListener('touchstart', showTouchControls, { passive: true, capture: true });
 
-  for (const button of document.querySelectorAll('.pad button')) {
+  const padButtons = [...document.querySelectorAll('.pad button')];
+  const fingers = new Map();  // pointerId: the button under it
+
+  function padPress(button) {
     const code = button.dataset.key;
-    const release = () => {
-      if (!button.classList.contains('down')) return;
-      button.classList.remove('down');
-      if (run?.kind === 'game') sendKey(code, false, '');
-    };
+    if (run?.kind === 'replay' && code === 'Escape') return stopReplay();
+    if (run?.kind !== 'game' || page.paused) return;
+    button.classList.add('down');
+    pressKey(code, '');
+  }
+
+  function padRelease(button) {
+    if (!button.classList.contains('down')) return;
+    button.classList.remove('down');
+    if (run?.kind === 'game') releaseKey(button.dataset.key);
+  }
+
+  function fingerOn(pointerId, button) {
+    const before = fingers.get(pointerId);
+    if (before === button) return;
+    if (before) {
+      fingers.delete(pointerId);
+      if (![...fingers.values()].includes(before)) padRelease(before);
+    }
+    if (!button) return;
+    const held = [...fingers.values()].includes(button);
+    fingers.set(pointerId, button);
+    if (!held) padPress(button);
+  }
+
+  for (const button of padButtons) {
     button.addEventListener('pointerdown', (event) => {
       event.preventDefault();
-      button.setPointerCapture(event.pointerId);
+      // The pointer stays with the pad, so that its moves say which button it is on.
+      button.releasePointerCapture?.(event.pointerId);
       noticeFocus();
       wantAudio();
-      if (run?.kind === 'replay' && code === 'Escape') return stopReplay();
-      if (run?.kind !== 'game' || page.paused) return;
-      button.classList.add('down');
-      sendKey(code, true, '');
+      fingerOn(event.pointerId, button);
     });
-    button.addEventListener('pointerup', release);
-    button.addEventListener('pointercancel', release);
-    button.addEventListener('lostpointercapture', release);
     button.addEventListener('contextmenu', (event) => event.preventDefault());
+  }
+  document.addEventListener('pointermove', (event) => {
+    if (!fingers.has(event.pointerId)) return;
+    const under = document.elementFromPoint(event.clientX, event.clientY)?.closest('.pad button');
+    // Only the arrows pass a finger on: Fire, Enter and Esc are tapped.
+    const slides = (b) => b && (b.dataset.key === 'ArrowLeft' || b.dataset.key === 'ArrowRight');
+    if (slides(fingers.get(event.pointerId)) && slides(under)) fingerOn(event.pointerId, under);
+  });
+  for (const type of ['pointerup', 'pointercancel']) {
+    document.addEventListener(type, (event) => fingerOn(event.pointerId, null));
+  }
+
+  // ---- Game controllers: the window's and the core's map (host/game_pad.h) ----
+
+  // host::PadButton's order, by the standard mapping's button numbers.
+  const padMap = [
+    [14, 0],  // left on the D-pad: Left
+    [15, 1],  // right: Right
+    [0, 2],  // the bottom face button: South
+    [1, 3],  // the right one: East
+    [4, 4],  // the left shoulder: LeftShoulder
+    [5, 5],  // the right shoulder: RightShoulder
+    [7, 6],  // the right trigger: RightTrigger
+    [9, 7],  // Start
+    [8, 8],  // Back (Select)
+  ];
+  const pads = { connected: new Map(), sent: '' };
+
+  function padsChanged() {
+    pads.connected.clear();
+    for (const pad of navigator.getGamepads ? navigator.getGamepads() : []) {
+      if (pad && pad.connected) pads.connected.set(pad.index, pad.id);
+    }
+    show();
+    requestFrame();
+  }
+  window.addEventListener('gamepadconnected', padsChanged);
+  window.addEventListener('gamepaddisconnected', padsChanged);
+
+  function readPads() {
+    if (pads.connected.size === 0 || !program) return;
+    let buttons = 0;
+    let leftX = 0;
+    for (const pad of navigator.getGamepads()) {
+      if (!pad || !pad.connected) continue;
+      for (const [index, bit] of padMap) if (pad.buttons[index]?.pressed) buttons |= 1 << bit;
+      const x = pad.axes[0] || 0;
+      if (Math.abs(x) > Math.abs(leftX)) leftX = x;
+    }
+    const stick = Math.max(-32768, Math.min(32767, Math.round(leftX * 32767)));
+    const now = `${buttons} ${stick}`;
+    if (now === pads.sent) return;
+    if (buttons !== 0) {
+      noticeFocus();
+      if (!run && !startScreen.shown && (buttons & ((1 << 2) | (1 << 7)))) {
+        pads.sent = now;
+        return playGame();  // A or Start plays another game
+      }
+      if (startScreen.shown) {
+        pads.sent = now;
+        return startScreen.start();
+      }
+    }
+    pads.sent = now;
+    if (run?.kind === 'game' && !page.paused) {
+      program._web_pad(buttons, stick);
+      wakeUp();
+    }
   }
 
   // ---- Runs ----
@@ -502,7 +842,11 @@
     page.running = true;
     last = null;
     const current = (run = { kind, name, waiting: null, console: [], stopped: false });
+    $('pause').hidden = kind !== 'game';
+    if (gameHasKeys() || document.activeElement === $('again')) canvas.focus({ preventScroll: true });
     show();
+    requestFrame();
+    keepAwake();
     current.done = (async () => {
       let code;
       try {
@@ -517,10 +861,19 @@
       page.exitCode = code;
       run = null;
       last = { kind, exitCode: code, stopped: current.stopped };
-      if (code !== 0 && current.console.length) showConsole(current.console);
+      releaseInput();
+      $('pause').hidden = true;
+      setHeld(false);
+      keepAwake();
+      // The program's own lines, where it stopped with an error; a replay that could not be
+      // played or differs has the page's words for it, and the program's lines are only its
+      // own screen's.
+      if (code !== 0 && code !== 2 && code !== 3 && current.console.length) showConsole(current.console);
       $('stop').hidden = true;
       show();
-      await offer(output);
+      // A replay that could not be played has no trace worth offering.
+      if (!(kind === 'replay' && code === 2)) await offer(output);
+      else await output.stream?.finish();
     })();
     await current.done;
   }
@@ -555,20 +908,27 @@
   // replay.
   async function offer(output) {
     const link = $('download');
-    let data = null;
-    try {
-      data = program.FS.readFile(output.path);
-    } catch {
-      // the run ended before it wrote its file (a bad replay)
-    }
     $('again').hidden = false;
-    if (!data || data.length === 0) return;
-    let blob = new Blob([data], { type: 'application/x-ndjson' });
+    let blob;
     let name = `${output.name}.jsonl`;
-    if (window.CompressionStream) {
-      blob = await gzip(data);
-      name += '.gz';
+    if (output.stream) {
+      blob = await output.stream.finish();
+      if (output.stream.gzip) name += '.gz';
+    } else {
+      let data = null;
+      try {
+        data = program.FS.readFile(output.path);
+      } catch {
+        // the run ended before it wrote its file (a bad replay)
+      }
+      if (!data || data.length === 0) return;
+      blob = new Blob([data], { type: 'application/x-ndjson' });
+      if (window.CompressionStream) {
+        blob = await gzip(data);
+        name += '.gz';
+      }
     }
+    if (!blob || blob.size === 0) return;
     if (link.href.startsWith('blob:')) URL.revokeObjectURL(link.href);
     link.href = URL.createObjectURL(blob);
     link.download = name;
@@ -577,12 +937,94 @@
   }
 
   function playGame() {
+    if (startScreen.shown) startScreen.hide();
     return start('game', 'a game', ['--record', '/record.jsonl', ...optionsFromAddress()], {
-      path: '/record.jsonl',
+      stream: recordingStream('/record.jsonl'),
       name: `splitshot-${stamp(new Date())}`,
       text: 'download the replay of this game',
     });
   }
+
+  // ---- The recording, streamed: gzip-compressed as the program writes it ----
+
+  // A game's recording grows by about 110 KB a second. Kept in the program's memory it would
+  // reach 400 MB in an hour, so the program writes it to a device instead, whose bytes go
+  // straight into a gzip stream; its pieces are gathered in a Blob, which the browser may keep
+  // out of the page's memory. The last lines are kept for the status and the tests.
+  let recordingDevice = 0;
+  const kTailLines = 400;
+
+  function recordingStream(path) {
+    const gzip = !!window.CompressionStream;
+    const sink = { gzip, lines: 0, bytes: 0, tail: [], partial: '', parts: [], blob: new Blob([]) };
+    const decoder = new TextDecoder();
+    let writer = null;
+    let gathered = Promise.resolve();
+    if (gzip) {
+      const compress = new CompressionStream('gzip');
+      writer = compress.writable.getWriter();
+      gathered = (async () => {
+        const reader = compress.readable.getReader();
+        for (;;) {
+          const { done, value } = await reader.read();
+          if (done) break;
+          sink.parts.push(value);
+          // Pieces join the Blob a few at a time, so that few small arrays stay in the page.
+          if (sink.parts.length >= 16) {
+            sink.blob = new Blob([sink.blob, ...sink.parts]);
+            sink.parts = [];
+          }
+        }
+      })();
+    }
+    sink.write = (bytes) => {
+      sink.bytes += bytes.length;
+      const copy = bytes.slice();
+      if (writer) writer.write(copy).catch(() => {});
+      else sink.parts.push(copy);
+      const text = sink.partial + decoder.decode(copy, { stream: true });
+      const lines = text.split('\n');
+      sink.partial = lines.pop();
+      sink.lines += lines.length;
+      sink.tail.push(...lines);
+      if (sink.tail.length > kTailLines) sink.tail.splice(0, sink.tail.length - kTailLines);
+    };
+    sink.drained = () => writer?.ready;
+    sink.finish = async () => {
+      if (writer) {
+        await writer.close().catch(() => {});
+        await gathered;
+      }
+      const type = gzip ? 'application/gzip' : 'application/x-ndjson';
+      return sink.bytes === 0 ? null : new Blob([sink.blob, ...sink.parts], { type });
+    };
+
+    const FS = program.FS;
+    if (!recordingDevice) {
+      recordingDevice = FS.makedev(64, 0);
+      FS.registerDevice(recordingDevice, {
+        open() {},
+        close() {},
+        read() {
+          return 0;
+        },
+        write(stream, buffer, offset, length) {
+          currentRecording?.write(buffer.subarray(offset, offset + length));
+          return length;
+        },
+      });
+    }
+    try {
+      FS.unlink(path);
+    } catch {
+      // not there yet
+    }
+    FS.mkdev(path, recordingDevice);
+    currentRecording = sink;
+    page.recording = sink;
+    return sink;
+  }
+  let currentRecording = null;
 
   // The command-line options the page's address may give.
   function optionsFromAddress() {
@@ -609,6 +1051,7 @@
         clearMessages();
         clearPicture();
         last = null;
+        $('download').hidden = true;
         say(`${name} is not a replay file: its gzip data is damaged.`);
         $('again').hidden = false;
         return;
@@ -627,9 +1070,12 @@
   }
 
   $('again').addEventListener('click', () => playGame());
-  // A button or the volume slider keeps no focus: the keys are the game's.
-  $('tools').addEventListener('click', (event) => event.target.closest('button')?.blur());
-  $('volume').addEventListener('change', () => $('volume').blur());
+  // A button clicked with the mouse or a finger, or the volume slider dragged, keeps no focus:
+  // the keys are the game's. One reached by Tab keeps it, for the next key.
+  $('tools').addEventListener('click', (event) => {
+    if (event.detail > 0) event.target.closest('button')?.blur();
+  });
+  $('volume').addEventListener('pointerup', () => $('volume').blur());
 
   document.addEventListener('dragover', (event) => {
     event.preventDefault();
@@ -672,6 +1118,35 @@
     return `The game could not be loaded: ${error.message || error}`;
   }
 
+
+  // The program's code, fetched by the page (the address preloads it) for its progress.
+  function fetchProgram(imports, receive, failure) {
+    (async () => {
+      const response = await fetch('splitshot.wasm', { credentials: 'same-origin' });
+      if (!response.ok) throw new Error(`splitshot.wasm: ${response.status}`);
+      const total = Number(response.headers.get('content-length')) || 0;
+      const parts = [];
+      let got = 0;
+      const reader = response.body.getReader();
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        parts.push(value);
+        got += value.length;
+        startScreen.progress(got, total);
+      }
+      const bytes = new Uint8Array(got);
+      let at = 0;
+      for (const part of parts) {
+        bytes.set(part, at);
+        at += part.length;
+      }
+      const { instance, module } = await WebAssembly.instantiate(bytes, imports);
+      receive(instance, module);
+    })().catch(failure);
+    return {};
+  }
+
   async function load() {
     if (typeof WebAssembly !== 'object') {
       failed('This browser cannot run WebAssembly, which the game needs.');
@@ -683,12 +1158,19 @@
     }
     const loading = [];
     try {
-      program = await createSplitshot({
-        page: hooks,
-        print: (text) => console.log(text),
-        printErr: (text) => (program ? complain(text) : loading.push(text)),
-      });
+      let failure;
+      const failing = new Promise((resolve, reject) => (failure = reject));
+      program = await Promise.race([
+        createSplitshot({
+          page: hooks,
+          print: (text) => console.log(text),
+          printErr: (text) => (program ? complain(text) : loading.push(text)),
+          instantiateWasm: (imports, receive) => fetchProgram(imports, receive, failure),
+        }),
+        failing,
+      ]);
     } catch (error) {
+      startScreen.hide();
       for (const line of loading) console.warn(line);
       failed(await loadFailure(error));
       return;
@@ -699,7 +1181,17 @@
     program.FS.chdir('/replays');
     updatePause();
     const replay = params.get('replay');
-    if (!replay) return playGame();
+    if (!replay) {
+      startScreen.ready = true;
+      $('start-button').disabled = false;
+      $('progress').textContent = touchHint() ? 'Tap to play.' : 'Press a key or click to play.';
+      say('Ready.');
+      // The tap or key that starts the game starts the sound: no need to ask for one.
+      if (audio.state === 'ready' || audio.state === 'off') $('sound').hidden = true;
+      if (gameHasKeys()) $('start-button').focus({ preventScroll: true });
+      return;
+    }
+    startScreen.hide();
     say('Loading the replay…');
     const name = decodeURIComponent(replay.split('/').pop() || replay);
     let bytes;
@@ -708,12 +1200,23 @@
       if (!response.ok) throw new Error(`${response.status} ${response.statusText}`.trim());
       bytes = new Uint8Array(await response.arrayBuffer());
     } catch (error) {
-      say(`The replay ${replay} could not be loaded: ${error.message}.`);
+      const elsewhere = new URL(replay, location.href).origin !== location.origin;
+      const why =
+        error instanceof TypeError && elsewhere
+          ? `its site (${new URL(replay, location.href).host}) does not let other sites read it ` +
+            '(it sends no Access-Control-Allow-Origin), or cannot be reached'
+          : error.message;
+      say(`The replay ${replay} could not be loaded: ${why}.`);
       $('hint').textContent = '';
       $('again').hidden = false;
       return;
     }
     return playReplay(bytes, name);
+  }
+
+  // Offline play: a service worker keeps the page's files (splitshot_offline.js).
+  if ('serviceWorker' in navigator && window.isSecureContext && location.protocol !== 'file:') {
+    navigator.serviceWorker.register('splitshot_offline.js').catch(() => {});
   }
 
   load();

@@ -349,6 +349,13 @@ std::vector<Case> AllCases() {
       ReplayCase("a game over that exits 1", kHeader + "{\"end\":\"gameover\",\"exit\":1}\n"));
   cases.push_back(
       ReplayCase("an exit code of 256", kHeader + "{\"end\":\"stopped\",\"exit\":256}\n"));
+  cases.push_back(ReplayCase("an end of a kind the format does not have (\"exit\")",
+                             kHeader + "{\"end\":\"exit\",\"exit\":0}\n"));
+  cases.push_back(ReplayCase("a stopped end that exited 139 (played back: exits 0)",
+                             kHeader + "{\"frame\":1}\n{\"end\":\"stopped\",\"exit\":139}\n"));
+  cases.push_back(ReplayCase(
+      "an unknown field of 66 nested arrays",
+      kHeader + "{\"frame\":1,\"x\":" + std::string(66, '[') + std::string(66, ']') + "}\n"));
   cases.push_back(ReplayCase("a sound named with terminal controls",
                              kHeader + "{\"frame\":1,\"sounds\":[\"\\u001b[2J\\u001bc\"]}\n"));
   cases.push_back(
