@@ -162,7 +162,10 @@ TEST_F(GzipReplayTest, ADamagedGzipFileIsRefusedWithTheReason) {
     WriteFile(file, d.bytes);
     const Outcome o = run("--headless --replay " + file.string());
     EXPECT_EQ(o.exitCode, 2) << o.err;
-    EXPECT_EQ(o.err, "splitshot: cannot read " + file.string() + ": " + d.reason + "\n");
+    // The reason, then how far the text had come: "(after N bytes of text)".
+    const std::string said =
+        "splitshot: cannot read " + file.string() + ": " + d.reason + " (after ";
+    EXPECT_TRUE(o.err.starts_with(said) && o.err.ends_with(" bytes of text)\n")) << o.err;
   }
   // Cut short, it plays what it holds, as a plain file cut short would, and says so.
   const fs::path cut = dir_ / "cut.jsonl.gz";
