@@ -218,6 +218,11 @@ class EventLoop {
 // at; the rest is waited for precisely, on the seam (whose machine thread wakes this one
 // directly) and then for the moment itself.
 constexpr auto kEarly = std::chrono::milliseconds(1);
+// A picture made ready ahead of its retrace is shown this long before it: the program has drawn
+// it and only waits for the retrace, and a PC's monitor shows what is drawn as its beam reaches
+// it, the rows the game draws in mostly within that same refresh, not a refresh later. Of the
+// 14.3 ms between retraces, what is left gives the machine's thread time to wake and draw.
+constexpr auto kShownAhead = std::chrono::milliseconds(10);
 // A retrace this late has not been missed by a moment: the machine is behind the wall clock or
 // stands still, and wakes the window's thread through SDL when it goes on.
 constexpr auto kLate = std::chrono::milliseconds(3);
@@ -230,18 +235,18 @@ void EventLoop::run(WindowStats& stats) {
     if (*StopSignals::caught()) link_.stop(StopSignals::exitCode());
     const WindowSeam::Schedule schedule = seam_.schedule(screen_);
     const Clock::time_point now = Clock::now();
-    // The next moment to present at: the next retrace's start, unless it is long overdue, or at
-    // once when a newer picture is there. One made ready ahead of its retrace is shown then too:
-    // the program has drawn it and only waits for the retrace, and a PC's monitor shows what is
-    // drawn as its beam reaches it, the rows the game draws in mostly within that same refresh.
-    // (The machine's thread wakes this one when it has one ready.)
+    // The next moment to present at: the next retrace's start, unless it is long overdue, or a
+    // picture already there (made ready ahead, or not taken yet), whichever comes first.
     std::optional<Clock::time_point> moment;
     if (schedule.next && now < *schedule.next + kLate) {
       moment = schedule.next;
     } else {
       seam_.askToWake();
     }
-    if (schedule.pending) moment = now;
+    if (schedule.pending) {
+      const Clock::time_point shownAt = *schedule.pending - kShownAhead;
+      if (!moment || shownAt < *moment) moment = shownAt;
+    }
     std::optional<Clock::time_point> wakeAt;
     if (moment) wakeAt = *moment - kEarly;
     if (const auto due = input_.repeatDue()) {
@@ -264,7 +269,10 @@ void EventLoop::run(WindowStats& stats) {
     if (running && moment && Clock::now() >= *moment - kEarly) {
       seam_.waitForRetrace(schedule.retraces, screen_, *moment + kLate);
     }
-    if (seam_.take(screen_, Clock::time_point::max())) {
+    if (seam_.take(screen_, Clock::now() + kEarly + kShownAhead)) {
+      // The machine may have drawn it well ahead of the clock: it is shown a fixed time before
+      // its retrace, at a steady pace.
+      if (screen_.due) std::this_thread::sleep_until(*screen_.due - kShownAhead);
       video_.show(screen_.picture);
       stats.presented(screen_.picture, Clock::now());
     }

@@ -37,6 +37,13 @@ double SteadySeconds(WindowStats::Clock::time_point t) {
   return std::chrono::duration<double>(t.time_since_epoch()).count();
 }
 
+const char* StatsAsked() {
+  return std::getenv("SPLITSHOT_WINDOW_STATS");
+}
+bool LagAsked(const char* asked) {
+  return asked != nullptr && std::string_view(asked) == "lag";
+}
+
 // Where the player stands in the picture: the leftmost column of its shirt's colour in the rows
 // it stands in (its top row is 160), or -1 when it is not drawn.
 int PlayerColumn(const pc::MonitorPicture& picture) {
@@ -62,8 +69,8 @@ constexpr pc::Nanos kStartWaits = 3'000'000'000;
 }  // namespace
 
 WindowStats::WindowStats()
-    : enabled_(std::getenv("SPLITSHOT_WINDOW_STATS") != nullptr),
-      lag_(enabled_ && std::string_view(std::getenv("SPLITSHOT_WINDOW_STATS")) == "lag"),
+    : enabled_(StatsAsked() != nullptr),
+      lag_(LagAsked(StatsAsked())),
       wallStart_(Clock::now()),
       cpuStart_(CpuSeconds()) {}
 
