@@ -236,6 +236,8 @@ constexpr std::pair<std::string_view, std::string_view> kKeys[] = {
     {"Enter", "leave, after the game is over"},
     {"Alt+Enter, F11", "full screen on and off"},
     {"F12", "save a screenshot"},
+    {"F5, F7", "save the state of this moment, put it back"},
+    {"Backspace (held)", "rewind"},
 };
 
 std::string HelpText(std::string_view program) {

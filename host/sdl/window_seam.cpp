@@ -1,5 +1,7 @@
 #include "host/sdl/window_seam.h"
 
+#include <utility>
+
 namespace host {
 
 WindowSeam::WindowSeam(std::function<void()> wake) : wake_(std::move(wake)) {}
@@ -53,13 +55,13 @@ std::optional<pc::TextScreen> WindowSeam::endText() const {
 
 void WindowSeam::retraceAhead(std::int64_t index, const pc::Monitor& monitor) {
   // The program has drawn its picture and waits for the retrace: the window may show it now.
-  const bool changed = publish(index, monitor.picture());
+  const bool changed = !holdPictures_ && publish(index, monitor.picture());
   retraced_.notify_all();
   if (changed && wake_) wake_();
 }
 
 void WindowSeam::retrace(std::int64_t index, const pc::Monitor& monitor) {
-  publish(index, monitor.picture());
+  if (!holdPictures_ || std::exchange(showNext_, false)) publish(index, monitor.picture());
   std::optional<Clock::time_point> next;
   if (timeline_) next = timeline_->wallAt(pc::RetraceTiming::retraceStart(index + 1));
   {
@@ -72,6 +74,11 @@ void WindowSeam::retrace(std::int64_t index, const pc::Monitor& monitor) {
 
 void WindowSeam::speaker(pc::Nanos time, std::uint16_t hz) {
   if (SpeakerSink* sink = speaker_.load()) sink->tone(time, hz);
+}
+
+void WindowSeam::restored(pc::Nanos now, const pc::SpeakerTimer& timer) {
+  showNext_ = true;
+  if (SpeakerSink* sink = speaker_.load()) sink->restored(now, timer);
 }
 
 bool WindowSeam::hasEnded() const {

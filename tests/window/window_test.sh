@@ -42,6 +42,7 @@ trap '' XFSZ
 
 # A display of its own.
 start_virtual_display "$work" 1280x1024x24 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export XDG_DATA_HOME="$work/data"  # where F5 keeps its state
 export SDL_AUDIODRIVER=dummy  # the sound is made as for a device, and thrown away
 # Under the sanitizers: what D-Bus and Mesa keep is theirs (whole stacks are needed to see it).
 export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "$0")")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
@@ -157,6 +158,17 @@ hold Left 0.5
 shot_player left
 x2=$(player_x left)
 (( x2 < x1 - 30 )) || fail "Left did not move the player (from $x1 to $x2)"
+
+# A run that records takes no state back: its recording would not play.
+wait_title() {
+  for _ in $(seq 60); do
+    [[ "$(title)" == *"$1"* ]] && return 0
+    sleep 0.05
+  done
+  fail "the title never said \"$1\" (it says \"$(title)\")"
+}
+xdotool key F7
+wait_title "not while recording"
 
 # Whether a harpoon was fired after frame $1: in the run's own recording, the harpoon comes into
 # play (its state goes from inactive to active) in a frame after it. A ball just above the player
@@ -287,6 +299,45 @@ sleep 1.5
 kill "$game"
 finish 5
 echo "PASS: --no-pause kept the game going while the window was away and minimised"
+
+# F5 saves a state in the user's data folder and F7 puts it back: the player stands where it
+# stood. Backspace held rewinds: the player goes back to where it was a moment before.
+start --scale 3 --mute --seed 14 --frames 6000
+field=""
+for _ in $(seq 60); do
+  shot field
+  if more "$(share field '#AA00AA')" 0.001 && seen_player field; then field=yes; break; fi
+  sleep 0.25
+done
+[ -n "$field" ] || fail "no play-field for the states"
+x2=$(player_x field)
+xdotool key F5
+wait_title "state saved"
+[ -s "$XDG_DATA_HOME/splitshot/quick.state" ] || fail "F5 left no state in $XDG_DATA_HOME/splitshot"
+hold Right 0.5
+shot_player moved
+x3=$(player_x moved)
+(( x3 > x2 + 30 )) || fail "Right did not move the player after F5 (from $x2 to $x3)"
+xdotool key F7
+wait_title "state loaded"
+shot_player loaded
+x4=$(player_x loaded)
+(( x4 >= x2 - 3 && x4 <= x2 + 3 )) || fail "F7 did not put the player back at $x2 (it is at $x4)"
+hold Right 0.5
+shot_player ahead
+x5=$(player_x ahead)
+(( x5 > x4 + 30 )) || fail "Right did not move the player after F7 (from $x4 to $x5)"
+xdotool keydown BackSpace
+wait_title "rewinding"
+sleep 1
+xdotool keyup BackSpace
+shot_player rewound
+x6=$(player_x rewound)
+(( x6 < x5 - 30 )) || fail "Backspace did not rewind the player (from $x5 to $x6)"
+hold Escape 0.1
+finish 5
+[ "$code" = 0 ] || fail "exit code $code after Esc"
+echo "PASS: F5 saved a state, F7 put it back, Backspace rewound"
 
 # Started full screen, without a window manager: the window covers the 1280 x 1024 screen, and
 # the whole picture is on it, the magenta border at both edges (1280 x 960, 32 rows black above
