@@ -17,6 +17,11 @@ EM_JS(void, PageConsoleLine, (const char* text, int length),
       { Module.page.consoleLine(HEAPU8.slice(text, text + length)); });
 EM_JS(void, PageEnding, (const char* how), { Module.page.ending(UTF8ToString(how)); });
 EM_JS(void, PageFrameEnd, (), { Module.page.frameEnd(); });
+EM_JS(void, PageStateTaken, (const std::uint8_t* bytes, int length),
+      { Module.page.stateTaken(HEAPU8.slice(bytes, bytes + length)); });
+EM_JS(void, PageStateNotTaken, (const char* why),
+      { Module.page.stateNotTaken(UTF8ToString(why)); });
+EM_JS(void, PageStateRestored, (), { Module.page.stateRestored(); });
 EM_ASYNC_JS(void, PageSleep, (double ms), { await Module.page.sleep(ms); });
 
 std::int64_t SteadyNanos() {
@@ -40,6 +45,15 @@ void WebBackend::attach(pc::Machine& machine) {
 }
 
 void WebBackend::retrace(std::int64_t, const pc::Monitor& monitor) {
+  if (saveAsked_ && states_) {
+    saveAsked_ = false;
+    std::string error;
+    if (const auto state = states_->take(error)) {
+      PageStateTaken(state->data(), static_cast<int>(state->size()));
+    } else {
+      PageStateNotTaken(error.c_str());
+    }
+  }
   screen_.draw(monitor.picture());
   PagePresent(screen_.pixels(), screen_.width(), screen_.height(), screen_.graphics() ? 1 : 0);
 }
@@ -50,6 +64,24 @@ void WebBackend::speaker(pc::Nanos time, std::uint16_t hz) {
 
 void WebBackend::consoleLine(std::string_view text) {
   PageConsoleLine(text.data(), static_cast<int>(text.size()));
+}
+
+void WebBackend::restored(pc::Nanos now, const pc::SpeakerTimer& speaker) {
+  speaker_.restored(now, speaker);
+  if (machine_) {
+    const pc::HeldKeys host = keyboard_.heldPcKeys();
+    machine_->releaseKeysNotHeld([&host](int key) {
+      return (host[static_cast<std::size_t>(key) / 8] >> (key % 8) & 1) != 0;
+    });
+  }
+  PageStateRestored();
+}
+
+std::string WebBackend::loadState(std::span<const std::uint8_t> bytes) {
+  if (!states_) return "the game has no states";
+  std::string error;
+  if (!states_->restore(bytes, error)) return error;
+  return {};
 }
 
 void WebBackend::ending(prog::Ending how) {

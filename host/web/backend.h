@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <set>
 #include <span>
+#include <string>
 #include <string_view>
 
+#include "game/states.h"
 #include "host/game_pad.h"
 #include "host/options.h"
 #include "host/web/screen.h"
@@ -26,10 +28,15 @@ class WebBackend final : public pc::HostSeam {
   // The machine of the run, from its start (before the program runs) to its end.
   void attach(pc::Machine& machine);
   void detach() { machine_ = nullptr; }
+  // The run's states, from before the program starts to its end (null: none).
+  void attachStates(prog::RunStates* states) { states_ = states; }
 
   void retrace(std::int64_t index, const pc::Monitor& monitor) override;
   void speaker(pc::Nanos time, std::uint16_t hz) override;
   void consoleLine(std::string_view text) override;
+  // Put back to a state: the sound goes on from its moment, and the keys the state holds that
+  // the page does not are let go. The page is told, and hears the state's picture next.
+  void restored(pc::Nanos now, const pc::SpeakerTimer& speaker) override;
   // The program has decided how it ends: the page says what it waits for now.
   void ending(prog::Ending how);
   // A frame of the game has ended: the input it read is seen.
@@ -50,6 +57,13 @@ class WebBackend final : public pc::HostSeam {
   // still meanwhile, its time of day too.
   void pause(bool paused);
   void stop();
+  // A state of the game is taken at the next retrace and handed to the page (or why not): the
+  // page has one thread, the machine's, so a state is taken where the machine gives the page
+  // its picture.
+  void saveState() { saveAsked_ = true; }
+  // The game goes back to `bytes` at its next interrupt point; else why it cannot (a state
+  // refused, a program that has ended), and the game goes on as it was.
+  std::string loadState(std::span<const std::uint8_t> bytes);
   void startAudio(int sampleRate);
   // The speaker's samples that are due by the wall clock (see WebSpeaker::renderDue).
   std::span<const float> renderAudio();
@@ -60,6 +74,8 @@ class WebBackend final : public pc::HostSeam {
   WebSpeaker speaker_;
   pc::KeyboardFeed keyboard_;
   std::set<int> padHeld_;
+  prog::RunStates* states_ = nullptr;
+  bool saveAsked_ = false;
 };
 
 }  // namespace host

@@ -3,6 +3,8 @@
 // others are called while it sleeps, by the page's input and audio handlers, and return at once.
 #include <emscripten.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <span>
@@ -21,6 +23,8 @@ host::WebBackend* current = nullptr;
 int audioRate = 0;
 bool pagePaused = false;  // the page is hidden or away: a run that starts meanwhile waits
 char keyCode[32];
+std::vector<std::uint8_t> stateBytes;  // a state from the page's storage, for web_state_load
+std::string stateError;
 std::span<const float> dueSamples;
 
 std::optional<host::Options> OptionsOf(const char* args) {
@@ -61,6 +65,8 @@ EMSCRIPTEN_KEEPALIVE int web_run(const char* args) {
   };
   session.onEnding = [&backend](prog::Ending how) { backend.ending(how); };
   session.onFrameEnd = [&backend] { backend.frameEnd(); };
+  session.onStates = [&backend](prog::RunStates& states) { backend.attachStates(&states); };
+  session.onEnd = [&backend] { backend.attachStates(nullptr); };
   current = &backend;
   const int exitCode = host::RunSession(*options, session);
   backend.detach();
@@ -78,6 +84,26 @@ EMSCRIPTEN_KEEPALIVE int web_run_simulated(const char* args) {
 
 EMSCRIPTEN_KEEPALIVE void web_stop() {
   if (current) current->stop();
+}
+
+// The game's state is taken at its next retrace and handed to the page (its stateTaken, or
+// stateNotTaken with why).
+EMSCRIPTEN_KEEPALIVE void web_state_save() {
+  if (current) current->saveState();
+}
+
+// Where the page writes a state of `length` bytes before calling web_state_load.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* web_state_buffer(int length) {
+  stateBytes.assign(static_cast<std::size_t>(std::max(length, 0)), 0);
+  return stateBytes.data();
+}
+
+// The game goes back to the state in web_state_buffer: null, or why not (the game goes on as it
+// was), valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* web_state_load() {
+  stateError = current ? current->loadState(stateBytes) : "no game is being played";
+  stateBytes.clear();
+  return stateError.empty() ? nullptr : stateError.c_str();
 }
 
 // Where the page writes a key's code (NUL-terminated ASCII) before calling web_key.

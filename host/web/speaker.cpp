@@ -26,6 +26,10 @@ void WebSpeaker::start(int sampleRate, pc::Nanos now) {
   if (hz_ != 0) synth_->tone(from, hz_);
 }
 
+void WebSpeaker::restored(pc::Nanos now, const pc::SpeakerTimer& timer) {
+  if (synth_) synth_->restart(now, timer);
+}
+
 std::span<const float> WebSpeaker::renderDue(pc::Nanos now) {
   if (!synth_) return {};
   const std::int64_t due = synth_->sampleAtOrAfter(now - kLead);

@@ -27,6 +27,9 @@ class WebSpeaker {
   // moment of the run, or never.
   void start(int sampleRate, pc::Nanos now);
   bool started() const { return synth_.has_value(); }
+  // The machine was put back to a state at machine time `now`, with the speaker's timer
+  // `timer`: what was to come of the old timeline is dropped.
+  void restored(pc::Nanos now, const pc::SpeakerTimer& timer);
 
   // The samples (-1 to 1) from the last one rendered to those that are due with the wall clock
   // at machine time `now`; none before start().

@@ -87,9 +87,9 @@
   const hints = {
     game: () =>
       touchHint()
-        ? '◀ ▶ move, Fire fires, − + speed, slow holds slow motion, Esc quits.'
+        ? '◀ ▶ move, Fire fires, − + speed, slow holds slow motion, Esc quits; "save" and "load" keep the game.'
         : '← → move, Space or the mouse button fires, + − speed, right Shift slow motion, Esc quits; ' +
-          'M mute, F full screen, P pause, Tab the page\'s controls.',
+          'F5 saves the game, F7 loads it; M mute, F full screen, P pause, Tab the page\'s controls.',
     level: () => (touchHint() ? 'Enter ends the game.' : 'Any key ends the game.'),
     gameover: () => 'Enter ends the game.',
     replay: () => 'Esc stops the play-back.',
@@ -111,6 +111,9 @@
     let hint;
     if (startScreen.shown) {
       return;  // the start screen says it
+    } else if (run && states.note && performance.now() < states.note.until) {
+      status = states.note.text;
+      hint = page.paused ? (held ? 'P or "go on" goes on.' : hints.paused()) : hints.game() + padHint();
     } else if (run && page.paused) {
       status = 'Paused.';
       hint = held ? 'P or "go on" goes on.' : hints.paused();
@@ -203,6 +206,16 @@
       if (!run || run.kind !== 'game') return;  // a play-back goes on at once
       run.waiting = how;
       show();
+    },
+    stateTaken(bytes) {
+      states.taken(bytes);
+    },
+    stateNotTaken(why) {
+      states.tell(`No state saved: ${why}.`);
+    },
+    stateRestored() {
+      if (run) run.loaded = true;
+      states.tell('State loaded.');
     },
     sleep(ms) {
       pumpAudio();
@@ -541,6 +554,9 @@
     KeyF: () => $('fullscreen').click(),
     KeyP: () => $('pause').click(),
   };
+  // In a game, the keys of emulators: F5 saves the game's state, F7 loads it (between games F5
+  // reloads the page as ever).
+  const stateKeys = { F5: () => states.save(), F7: () => states.load() };
 
   // A press is held until the game has seen it: a key, a touch button or the picture let go
   // within the frame it went down in would be gone before the game looked. Releases wait for
@@ -622,6 +638,13 @@
         event.preventDefault();
         playGame();
       }
+      return;
+    }
+    // A paused game is saved or loaded too, as it goes on.
+    if (down && run.kind === 'game' && stateKeys[event.code] && gameHasKeys() && !event.ctrlKey &&
+        !event.metaKey && !event.altKey) {
+      event.preventDefault();
+      if (!event.repeat) stateKeys[event.code]();
       return;
     }
     if (page.paused) return;
@@ -815,6 +838,94 @@
     }
   }
 
+  // ---- States: the game kept at a moment, in the browser's storage, and put back ----
+
+  // One state, the page's quick save, kept in IndexedDB (a state is about 120 KB of bytes);
+  // where the browser keeps no storage, for the visit only.
+  const states = {
+    db: null,
+    kept: null,  // the state of this visit, where there is no storage
+    note: null,  // { text, until }: what the last save or load did, said for a while
+    tell(text) {
+      this.note = { text, until: performance.now() + 4000 };
+      setTimeout(show, 4100);
+      show();
+    },
+    open() {
+      if (!this.db) {
+        this.db = new Promise((resolve, reject) => {
+          const request = indexedDB.open('splitshot', 1);
+          request.onupgradeneeded = () => request.result.createObjectStore('states');
+          request.onsuccess = () => resolve(request.result);
+          request.onerror = () => reject(request.error);
+        }).catch((error) => {
+          this.db = null;
+          throw error;
+        });
+      }
+      return this.db;
+    },
+    async stored() {
+      if (!window.indexedDB) return this.kept;
+      const db = await this.open();
+      return new Promise((resolve, reject) => {
+        const request = db.transaction('states').objectStore('states').get('quick');
+        request.onsuccess = () => resolve(request.result ?? null);
+        request.onerror = () => reject(request.error);
+      });
+    },
+    async store(bytes) {
+      if (!window.indexedDB) {
+        this.kept = bytes;
+        return;
+      }
+      const db = await this.open();
+      await new Promise((resolve, reject) => {
+        const transaction = db.transaction('states', 'readwrite');
+        transaction.objectStore('states').put(bytes, 'quick');
+        transaction.oncomplete = resolve;
+        transaction.onerror = transaction.onabort = () => reject(transaction.error);
+      });
+    },
+    save() {
+      if (run?.kind !== 'game') return;
+      program._web_state_save();
+      if (page.paused) this.tell('The game is saved when it goes on.');
+      wakeUp();
+    },
+    async taken(bytes) {
+      try {
+        await this.store(bytes);
+        this.tell('State saved.');
+      } catch (error) {
+        this.tell(`No state saved: the browser's storage refused it (${error?.message || error}).`);
+      }
+    },
+    async load() {
+      if (run?.kind !== 'game') return;
+      const current = run;
+      let bytes;
+      try {
+        bytes = await this.stored();
+      } catch (error) {
+        return this.tell(`No state loaded: the browser's storage cannot be read (${error?.message || error}).`);
+      }
+      if (run !== current) return;
+      if (!bytes) return this.tell('No state saved yet: F5 or "save" saves one.');
+      if (!(bytes instanceof Uint8Array)) bytes = new Uint8Array(bytes);
+      program.HEAPU8.set(bytes, program._web_state_buffer(bytes.length));
+      const refused = program._web_state_load();
+      if (refused) return this.tell(`No state loaded: ${program.UTF8ToString(refused)}.`);
+      // The machine goes back at once, or as soon as a paused game goes on; the page hears it.
+      if (page.paused) this.tell('The game is loaded when it goes on.');
+      wakeUp();
+    },
+  };
+  page.storedState = () => states.stored();
+  page.storeState = (bytes) => states.store(bytes);
+  $('save').addEventListener('click', () => states.save());
+  $('load').addEventListener('click', () => states.load());
+
   // ---- Runs ----
 
   function clearPicture() {
@@ -843,6 +954,8 @@
     last = null;
     const current = (run = { kind, name, waiting: null, console: [], stopped: false });
     $('pause').hidden = kind !== 'game';
+    $('save').hidden = $('load').hidden = kind !== 'game';
+    states.note = null;
     if (gameHasKeys() || document.activeElement === $('again')) canvas.focus({ preventScroll: true });
     show();
     requestFrame();
@@ -863,6 +976,7 @@
       last = { kind, exitCode: code, stopped: current.stopped };
       releaseInput();
       $('pause').hidden = true;
+      $('save').hidden = $('load').hidden = true;
       setHeld(false);
       keepAwake();
       // The program's own lines, where it stopped with an error; a replay that could not be
@@ -872,6 +986,8 @@
       $('stop').hidden = true;
       show();
       // A replay that could not be played has no trace worth offering.
+      // A recording goes on through a load with the state's frames, which no replay holds.
+      if (current.loaded) output.text = 'download the recording of this game (a state was loaded: it does not play back)';
       if (!(kind === 'replay' && code === 2)) await offer(output);
       else await output.stream?.finish();
     })();

@@ -1,5 +1,6 @@
 // The page in headless Chromium, used as a visitor would: a game with the keyboard, the mouse and
-// sound, a game to its game-over wait, a game on a phone with the touch controls; the page at
+// sound, a game to its game-over wait, a game on a phone with the touch controls, a game saved
+// and loaded (and its state kept across a reload, and refused when damaged); the page at
 // window sizes from 320 x 240 to 3840 x 2160; replays by address, by a dropped file and stopped
 // with Esc, each writing the trace the headless program writes; and what the page says when
 // the sound, WebAssembly or the program's file is missing.
@@ -255,6 +256,20 @@ const recordedSince = (page, from) =>
 const recordedLines = (page) => page.evaluate(() => splitshotPage.recordedLines());
 // The last frame recorded.
 const lastFrame = async (page) => frameLines((await recordedSince(page, (await recordedLines(page)) - 3)).join('\n')).pop();
+// The game's frames in the order the page recorded them, split where a frame number goes back
+// (a state loaded).
+function framesByLoad(frames) {
+  const parts = [[]];
+  for (const f of frames) {
+    const part = parts[parts.length - 1];
+    if (part.length && f.frame <= part[part.length - 1].frame) parts.push([f]);
+    else part.push(f);
+  }
+  return parts;
+}
+
+const stateNote = (page, pattern, what) => waitFor(page, what, (s) => pattern.test(s.status), 10);
+
 // The whole recording of the game that ended, from the page's download.
 const recordingOf = async (page) => (await download(page)).text;
 
@@ -823,7 +838,12 @@ test('keyboard only: Tab leaves the game for every control and back, Enter plays
   }
   for (const id of controls) assert.ok(reached.includes(id), `Tab reaches ${id} (${reached.join(' ')})`);
   assert.ok(reached.includes('pause') && reached.includes('file'), 'pause and the replay file input');
+  assert.ok(reached.includes('save') && reached.includes('load'), 'the state buttons');
   assert.ok(reached.includes('screen'), `Tab comes back to the game (${reached.join(' ')})`);
+  // The state buttons work from the keyboard.
+  while ((await focused()) !== 'save') await page.keyboard.press('Tab');
+  await page.keyboard.press('Enter');
+  await stateNote(page, /^State saved\.$/, 'Enter on "save"');
   // On a control the keys are the control's: an arrow held there does not move the player.
   while ((await focused()) !== 'mute') await page.keyboard.press('Tab');
   const before = await recordedLines(page);
@@ -855,6 +875,108 @@ test('keyboard only: Tab leaves the game for every control and back, Enter plays
   assert.match((await state(page)).hint, /Enter or Space plays another game/);
   await page.keyboard.press('Enter');
   await waitFor(page, 'another game', (s) => s.status === 'Playing.' && s.exitCode === null, 10);
+  assert.deepEqual(page.errors, []);
+  await page.done();
+});
+
+test('states: F5 saves, the player moves on, F7 goes back; a reload keeps it; a damaged one is refused', async () => {
+  const page = await openPage('/?seed=305419896&mute');
+  const start = await waitFor(page, 'the play-field', (s) => s.graphics, 20);
+  await waitFor(page, 'the first frames', (s) => s.frames > start.frames + 140, 20);
+  await page.keyboard.press('F7');
+  await stateNote(page, /^No state saved yet/, 'the word that no state is kept yet');
+  await page.keyboard.press('F5');
+  await stateNote(page, /^State saved\.$/, 'the state saved');
+  // The frames the game had ended by then (the recording comes later, in pieces).
+  const savedBy = await page.evaluate(() => splitshotPage.gameFrames);
+  // The player stands a while after the save, so that the frames the state stood in had no key.
+  await page.waitForTimeout(300);
+  await hold(page, 'ArrowRight', 800);
+  await page.waitForTimeout(300);
+  const beforeLoad = await recordedLines(page);
+  await page.keyboard.press('F7');
+  await stateNote(page, /^State loaded\.$/, 'the state loaded');
+  for (let tries = 0; (await recordedLines(page)) < beforeLoad + 20; ++tries) {
+    assert.ok(tries < 200, 'the game goes on after the load');
+    await page.waitForTimeout(50);
+  }
+  // The recording comes in pieces: the frames before the load may still come first.
+  const sinceLoad = framesByLoad(frameLines((await recordedSince(page, beforeLoad)).join('\n')));
+  assert.equal(sinceLoad.length, 2, `the frames go back once: ${sinceLoad.map((p) => p[0].frame).join(' ')}`);
+  const back = sinceLoad[1];
+  const before = framesByLoad(frameLines((await recordedSince(page, beforeLoad - 300)).join('\n')))[0];
+  const moved = before[before.length - 1];
+  assert.ok(back[0].frame <= savedBy + 1 && back[0].frame + 40 < moved.frame,
+    `the game went back to the frame of the save: frame ${back[0].frame} after ${moved.frame}, saved by ${savedBy}`);
+  // The frame the game went back to is the one it played then, to the last ball.
+  const then = before.find((f) => f.frame === back[0].frame);
+  assert.ok(then, `frame ${back[0].frame} was recorded before the load`);
+  assert.ok(moved.state.playerX > then.state.playerX, `the player had moved on: ${then.state.playerX} to ${moved.state.playerX}`);
+  assert.deepEqual(back[0].state, then.state, `frame ${back[0].frame} again as it was`);
+  const stored = await page.evaluate(async () => Array.from(await splitshotPage.storedState()));
+  assert.ok(stored.length > 50_000 && stored.length <= 256 * 1024, `a state of ${stored.length} bytes is stored`);
+
+  // The page's state is the program's: the native program reads it and goes on from it.
+  const file = path.join(out, 'page.state');
+  fs.writeFileSync(file, Buffer.from(stored));
+  const nativeTrace = path.join(out, 'page-state.headless.jsonl');
+  execFileSync(native, ['--headless', '--load-state', file, '--frames', String(back[0].frame + 5), '--record', nativeTrace], { stdio: 'pipe' });
+  const nativeFrames = frameLines(fs.readFileSync(nativeTrace, 'utf8'));
+  assert.equal(nativeFrames[0]?.frame, back[0].frame, 'the native program goes on from the same frame');
+  assert.equal(nativeFrames[0].state.playerX, back[0].state.playerX, 'with the player where the page had it');
+
+  // Stored states that are not the game's: each is refused with its word, and the game goes on.
+  const damaged = stored.slice();
+  damaged[Math.floor(damaged.length / 2)] ^= 0x55;
+  const cases = [
+    { what: 'damaged', bytes: damaged, word: /^No state loaded: damaged: its CRC-32 does not match its data\.$/ },
+    { what: 'truncated', bytes: stored.slice(0, 1000), word: /^No state loaded: truncated: / },
+    { what: 'foreign', bytes: Array.from(Buffer.from('{"splitshot":"replay","version":1}\n')),
+      word: /^No state loaded: not a splitshot state/ },
+  ];
+  for (const c of cases) {
+    await page.evaluate((bytes) => splitshotPage.storeState(new Uint8Array(bytes)), c.bytes);
+    const from = await recordedLines(page);
+    const last = await lastFrame(page);
+    await page.keyboard.press('F7');
+    await stateNote(page, c.word, `the ${c.what} state refused`);
+    for (let tries = 0; (await recordedLines(page)) < from + 20; ++tries) {
+      assert.ok(tries < 200, `the game goes on after the ${c.what} state`);
+      await page.waitForTimeout(50);
+    }
+    const after = frameLines((await recordedSince(page, from)).join('\n'));
+    assert.ok(after[0].frame > last.frame && framesByLoad(after).length === 1,
+      `the ${c.what} state left the game as it was: frame ${last.frame}, then ${after.map((f) => f.frame).join(' ')}`);
+  }
+
+  // F5 in a paused game saves it as it goes on (the browser does not reload the page).
+  await page.keyboard.press('KeyP');
+  await waitFor(page, 'the pause', (s) => s.status === 'Paused.', 10);
+  await page.keyboard.press('F5');
+  await stateNote(page, /^The game is saved when it goes on\.$/, 'F5 in the pause');
+  await page.keyboard.press('KeyP');
+  await stateNote(page, /^State saved\.$/, 'the paused game saved as it went on');
+
+  // The state survives a reload: a new game goes back to it.
+  await page.evaluate((bytes) => splitshotPage.storeState(new Uint8Array(bytes)), stored);
+  await page.reload();
+  await startGame(page);
+  await waitFor(page, 'the play-field after the reload', (s) => s.graphics, 20);
+  await page.click('#load');
+  await stateNote(page, /^State loaded\.$/, 'the state loaded after the reload');
+  await page.waitForTimeout(500);
+  await hold(page, 'Escape', 150);
+  await waitFor(page, 'the end of the game', (s) => s.exitCode !== null, 10);
+  assert.equal((await state(page)).exitCode, 0);
+  assert.match(await page.locator('#download').textContent(), /a state was loaded: it does not play back/);
+  const recorded = await recordingOf(page);
+  fs.writeFileSync(path.join(out, 'states-reload.jsonl'), recorded);
+  const frames = frameLines(recorded);
+  // The new game comes to the stored frame at once, not by playing there.
+  const at = frames.findIndex((f) => f.frame === back[0].frame);
+  assert.ok(at >= 0 && (at === 0 || frames[at - 1].frame < back[0].frame - 1),
+    `the new game went on from frame ${back[0].frame}: ${frames.map((f) => f.frame).join(' ')}`);
+  assert.equal(frames[at].state.playerX, back[0].state.playerX, 'with the player where it was');
   assert.deepEqual(page.errors, []);
   await page.done();
 });
@@ -1066,6 +1188,15 @@ test('a phone: a long press on ◀ moves the player, a finger slides to ▶, + s
   await page.waitForTimeout(700);
   await touch('touchEnd');
   await page.waitForTimeout(300);
+  // The state buttons are in the bar, within a finger's reach: a tap saves, a tap loads.
+  for (const [id, word] of [['save', /^State saved\.$/], ['load', /^State loaded\.$/]]) {
+    assert.ok(await page.locator(`#${id}`).isVisible(), `"${id}" is in the touch layout`);
+    const at = await centre(`#${id}`);
+    await touch('touchStart', at);
+    await page.waitForTimeout(50);
+    await touch('touchEnd');
+    await stateNote(page, word, `a tap on "${id}"`);
+  }
   const plus = await centre('[data-key="NumpadAdd"]');
   await touch('touchStart', plus);
   await page.waitForTimeout(50);
