@@ -15,7 +15,7 @@ ARGS       ?=
 
 BUILD_PKGS := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev zlib1g-dev
 # The tests also build the libretro core and run it in RetroArch.
-TEST_PKGS  := xvfb xdotool imagemagick dpkg-dev retroarch-dev retroarch dbus
+TEST_PKGS  := xvfb xdotool x11-utils imagemagick dpkg-dev retroarch-dev retroarch dbus
 WEB_PKGS   := emscripten node-acorn
 FUZZ_PKGS  := clang libclang-rt-14-dev
 LINT_PKGS  := clang-tidy-14 cppcheck
@@ -193,6 +193,7 @@ bench: build
 # The window's start-up and frame pacing on a virtual display: 5 runs of 30 s (about 3 minutes).
 bench-window: build test-deps
 	tests/window/window_bench.sh $(BUILD)/splitshot
+	tests/window/lag_bench.sh $(BUILD)/splitshot $(BUILD)/host/sdl/libsplitshot_virtual_pad.so
 
 deps:
 	@./.ci/install-packages $(BUILD_PKGS)

@@ -85,8 +85,9 @@ bool DisplayNamed() {
   return false;
 }
 
-// The event by which the machine's thread wakes the window's, when that is not waiting for the
-// next retrace: before the first, while the machine is behind the wall clock, at the end.
+// The event by which the machine's thread wakes the window's: with a picture ready ahead of its
+// retrace, and when that is not waiting for the next retrace (before the first, while the
+// machine is behind the wall clock, at the end).
 const Uint32 kWakeEvent = SDL_RegisterEvents(1);
 
 void PostWakeEvent() {
@@ -211,7 +212,7 @@ class EventLoop {
   ShownScreen& screen() { return screen_; }
 
  private:
-  bool handle(const SDL_Event& event);  // false once the program has ended
+  bool handle(const SDL_Event& event, WindowStats& stats);  // false once the program has ended
   void screenshot();
   void rewind(bool on);
   // Says in the title what a state key did, for a moment.
@@ -237,6 +238,11 @@ class EventLoop {
 // at; the rest is waited for precisely, on the seam (whose machine thread wakes this one
 // directly) and then for the moment itself.
 constexpr auto kEarly = std::chrono::milliseconds(1);
+// A picture made ready ahead of its retrace is shown this long before it: the program has drawn
+// it and only waits for the retrace, and a PC's monitor shows what is drawn as its beam reaches
+// it, the rows the game draws in mostly within that same refresh, not a refresh later. Of the
+// 14.3 ms between retraces, what is left gives the machine's thread time to wake and draw.
+constexpr auto kShownAhead = std::chrono::milliseconds(10);
 // A retrace this late has not been missed by a moment: the machine is behind the wall clock or
 // stands still, and wakes the window's thread through SDL when it goes on.
 constexpr auto kLate = std::chrono::milliseconds(3);
@@ -257,7 +263,10 @@ void EventLoop::run(WindowStats& stats) {
     } else {
       seam_.askToWake();
     }
-    if (schedule.pending && (!moment || *schedule.pending < *moment)) moment = schedule.pending;
+    if (schedule.pending) {
+      const Clock::time_point shownAt = *schedule.pending - kShownAhead;
+      if (!moment || shownAt < *moment) moment = shownAt;
+    }
     std::optional<Clock::time_point> wakeAt;
     if (moment) wakeAt = *moment - kEarly;
     if (const auto due = input_.repeatDue()) {
@@ -271,8 +280,8 @@ void EventLoop::run(WindowStats& stats) {
     }
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, timeout)) {
-      running = handle(event);
-      while (running && SDL_PollEvent(&event)) running = handle(event);
+      running = handle(event, stats);
+      while (running && SDL_PollEvent(&event)) running = handle(event, stats);
     }
     input_.flush();
     input_.repeat(NowNs());
@@ -281,19 +290,25 @@ void EventLoop::run(WindowStats& stats) {
     if (running && moment && Clock::now() >= *moment - kEarly) {
       seam_.waitForRetrace(schedule.retraces, screen_, *moment + kLate);
     }
-    if (seam_.take(screen_, Clock::now() + kEarly)) {
-      // The machine may have run ahead of the clock by a moment: the monitor shows the picture
-      // when its retrace starts.
-      if (screen_.due) std::this_thread::sleep_until(*screen_.due);
+    if (seam_.take(screen_, Clock::now() + kEarly + kShownAhead)) {
+      // The machine may have drawn it well ahead of the clock: it is shown a fixed time before
+      // its retrace, at a steady pace.
+      if (screen_.due) std::this_thread::sleep_until(*screen_.due - kShownAhead);
       video_.show(screen_.picture);
       stats.presented(screen_.picture, Clock::now());
     }
   }
 }
 
-bool EventLoop::handle(const SDL_Event& event) {
+bool EventLoop::handle(const SDL_Event& event, WindowStats& stats) {
   if (event.type == kWakeEvent) return !seam_.hasEnded();
   switch (event.type) {
+    case SDL_KEYDOWN:
+      if (!event.key.repeat) stats.inputDown(false);
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+      stats.inputDown(true);
+      break;
     case SDL_QUIT:  // the window closed (exit code 0), Ctrl+C or SIGTERM (130, 143)
       link_.stop(StopSignals::exitCode());
       return true;

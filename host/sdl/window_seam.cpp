@@ -19,15 +19,16 @@ void WindowSeam::ended() {
   if (wake_) wake_();
 }
 
-void WindowSeam::publish(std::int64_t index, const pc::MonitorPicture& picture) {
+bool WindowSeam::publish(std::int64_t index, const pc::MonitorPicture& picture) {
   // Only a changed picture is passed on: the game redraws every second retrace, the text screen
   // changes with a line or the cursor's blink.
-  if (work_.serial > 0 && picture.samePicture(work_.picture)) return;
+  if (work_.serial > 0 && picture.samePicture(work_.picture)) return false;
   work_.picture = picture;
   if (timeline_) work_.due = timeline_->wallAt(pc::RetraceTiming::retraceStart(index));
   ++work_.serial;
   std::lock_guard lock(mutex_);
   shared_ = work_;
+  return true;
 }
 
 void WindowSeam::programEnded(const pc::TextScreen& text) {
@@ -53,9 +54,10 @@ std::optional<pc::TextScreen> WindowSeam::endText() const {
 }
 
 void WindowSeam::retraceAhead(std::int64_t index, const pc::Monitor& monitor) {
-  // The machine sleeps until the retrace and may well wake late: the picture waits ready.
-  if (!holdPictures_) publish(index, monitor.picture());
+  // The program has drawn its picture and waits for the retrace: the window may show it now.
+  const bool changed = !holdPictures_ && publish(index, monitor.picture());
   retraced_.notify_all();
+  if (changed && wake_) wake_();
 }
 
 void WindowSeam::retrace(std::int64_t index, const pc::Monitor& monitor) {

@@ -36,8 +36,9 @@ class WindowSeam final : public pc::HostSeam {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // `wake` is called on the machine's thread at the first retrace after askToWake(), and when
-  // the program has ended: the way to reach a window's thread that waits for its own events.
+  // `wake` is called on the machine's thread at the first retrace after askToWake(), when a
+  // picture newer than the shown one is ready ahead of its retrace, and when the program has
+  // ended: the way to reach a window's thread that waits for its own events.
   explicit WindowSeam(std::function<void()> wake);
 
   // ---- For the machine's thread ----
@@ -84,8 +85,9 @@ class WindowSeam final : public pc::HostSeam {
   std::function<void()> wake_;
   std::atomic<SpeakerSink*> speaker_{nullptr};
   const pc::Timeline* timeline_ = nullptr;
-  // Passes the picture on if it changed; the monitor shows it at the start of retrace `index`.
-  void publish(std::int64_t index, const pc::MonitorPicture& picture);
+  // Passes the picture on if it changed (and says so); the monitor shows it at the start of
+  // retrace `index`.
+  bool publish(std::int64_t index, const pc::MonitorPicture& picture);
 
   ShownScreen work_;  // the machine thread's copy
   std::atomic<bool> wakeAsked_{false};

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace host {
 
@@ -32,13 +33,44 @@ double UnixSeconds(std::chrono::system_clock::time_point t) {
   return std::chrono::duration<double>(t.time_since_epoch()).count();
 }
 
+double SteadySeconds(WindowStats::Clock::time_point t) {
+  return std::chrono::duration<double>(t.time_since_epoch()).count();
+}
+
+const char* StatsAsked() {
+  return std::getenv("SPLITSHOT_WINDOW_STATS");
+}
+bool LagAsked(const char* asked) {
+  return asked != nullptr && std::string_view(asked) == "lag";
+}
+
+// Where the player stands in the picture: the leftmost column of its shirt's colour in the rows
+// it stands in (its top row is 160), or -1 when it is not drawn.
+int PlayerColumn(const pc::MonitorPicture& picture) {
+  constexpr pc::Rgb kShirt{0x00, 0x7D, 0xFF};
+  constexpr int kTop = 160;
+  int column = -1;
+  for (int y = kTop; y < picture.height; ++y) {
+    const auto row = picture.row(y);
+    const int limit = column < 0 ? picture.width : column;
+    for (int x = 0; x < limit; ++x) {
+      if (picture.palette[row[static_cast<std::size_t>(x)]] == kShirt) {
+        column = x;
+        break;
+      }
+    }
+  }
+  return column;
+}
+
 // The program's own waits at its start: 2 s at the text screen, 1 s of speed calibration.
 constexpr pc::Nanos kStartWaits = 3'000'000'000;
 
 }  // namespace
 
 WindowStats::WindowStats()
-    : enabled_(std::getenv("SPLITSHOT_WINDOW_STATS") != nullptr),
+    : enabled_(StatsAsked() != nullptr),
+      lag_(LagAsked(StatsAsked())),
       wallStart_(Clock::now()),
       cpuStart_(CpuSeconds()) {}
 
@@ -49,8 +81,9 @@ void WindowStats::presented(const pc::MonitorPicture& picture, Clock::time_point
   if (!firstPlayed_ && pc::RetraceTiming::retraceStart(picture.retrace) >= kStartWaits) {
     firstPlayed_ = now;
   }
-  if (picture.mode == pc::MonitorPicture::Mode::Graphics)
-    presents_.push_back({picture.retrace, at});
+  if (picture.mode != pc::MonitorPicture::Mode::Graphics) return;
+  presents_.push_back({picture.retrace, at});
+  if (lag_) shown_.push_back({at, picture.retrace, PlayerColumn(picture)});
 }
 
 void WindowStats::report(const Audio* audio) const {
@@ -69,6 +102,7 @@ void WindowStats::report(const Audio* audio) const {
   moment("the first picture", firstShown_);
   moment("the first picture after 3 s", firstPlayed_);
   reportPacing();
+  reportLag();
   if (audio && audio->playing()) {
     std::vector<double> lags;
     for (pc::Nanos lag : audio->handOverLags()) lags.push_back(static_cast<double>(lag) / 1e6);
@@ -123,6 +157,19 @@ void WindowStats::reportPacing() const {
                "p99 %.3f max %.3f ms\n",
                Percentile(offMachine, 0.5), Percentile(offMachine, 0.99),
                offMachine.empty() ? 0 : offMachine.back());
+}
+
+// One line each, in seconds of the steady clock: "lag: present SECONDS RETRACE PLAYER-COLUMN" and
+// "lag: key|pad SECONDS".
+void WindowStats::reportLag() const {
+  if (!lag_) return;
+  for (const Shown& s : shown_) {
+    std::fprintf(stderr, "lag: present %.6f %lld %d\n", SteadySeconds(s.at),
+                 static_cast<long long>(s.retrace), s.playerColumn);
+  }
+  for (const Input& i : inputs_) {
+    std::fprintf(stderr, "lag: %s %.6f\n", i.controller ? "pad" : "key", SteadySeconds(i.at));
+  }
 }
 
 }  // namespace host

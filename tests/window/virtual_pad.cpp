@@ -2,13 +2,16 @@
 // program starts SDL's game controller subsystem, a thread reads commands, one a line, from the
 // FIFO named by SPLITSHOT_VIRTUAL_PAD and plays them on a virtual controller of SDL's own:
 //   plug | unplug | button N 0|1 | axis N VALUE     (N: SDL_CONTROLLER_BUTTON_* / _AXIS_*)
-// "ok" is not answered; the test looks at the window to see the effect.
+// "ok" is not answered; the test looks at the window to see the effect. With
+// SPLITSHOT_VIRTUAL_PAD_LOG naming a file, each button's change is written there as it is made:
+// "button N 0|1 SECONDS" (CLOCK_MONOTONIC), for the lag benchmark.
 #include <SDL.h>
 #include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <thread>
 
@@ -34,12 +37,20 @@ void Plug() {
   }
 }
 
+double MonotonicSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 void ReadCommands(const char* fifo) {
   std::FILE* in = std::fopen(fifo, "r");
   if (!in) {
     std::perror(fifo);
     return;
   }
+  const char* logName = std::getenv("SPLITSHOT_VIRTUAL_PAD_LOG");
+  std::FILE* log = logName ? std::fopen(logName, "w") : nullptr;
   char line[128];
   while (std::fgets(line, sizeof line, in)) {
     int n = 0, value = 0;
@@ -49,12 +60,17 @@ void ReadCommands(const char* fifo) {
       Unplug();
     } else if (std::sscanf(line, "button %d %d", &n, &value) == 2 && pad) {
       pad->button(n, value != 0);
+      if (log) {
+        std::fprintf(log, "button %d %d %.6f\n", n, value != 0, MonotonicSeconds());
+        std::fflush(log);
+      }
     } else if (std::sscanf(line, "axis %d %d", &n, &value) == 2 && pad) {
       pad->axis(n, static_cast<Sint16>(value));
     } else {
       std::fprintf(stderr, "virtual pad: cannot do %s", line);
     }
   }
+  if (log) std::fclose(log);
   std::fclose(in);
 }
 
