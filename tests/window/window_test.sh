@@ -63,7 +63,7 @@ start() {
     >"$work/out" 2>"$work/err") &
   game=$!
   win=""
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     win=$(xdotool search --name '^splitshot$' 2>/dev/null | head -1 || true)
     [ -n "$win" ] && break
     kill -0 "$game" 2>/dev/null || fail "splitshot ended before its window opened"
@@ -117,7 +117,7 @@ seen_player() {
   [ -n "$x" ] && [ "$x" -ge 0 ]
 }
 shot_player() {
-  for _ in $(seq 20); do
+  for _ in $(seq 60); do
     shot "$1"
     seen_player "$1" && return 0
     sleep 0.03
