@@ -1,55 +1,24 @@
 #include "host/files/output_file.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <optional>
 #include <random>
+#include <string>
 #include <system_error>
 #include <vector>
 
 #include "host/files/file_errors.h"
+#include "host/files/output_file_system.h"
 
 namespace host {
 
 namespace fs = std::filesystem;
 
+using namespace output_system;
+
 namespace {
 
-// What a name is, seen before it is written.
-struct Target {
-  bool exists = false;
-  bool regular = false;
-  bool folder = false;
-  bool writable = true;
-  bool replaceable = true;  // by a rename: a sticky folder lets only the file's owner do it
-  unsigned long links = 0;
-  unsigned long device = 0, inode = 0;
-  unsigned mode = 0;
-};
-
-// The POSIX calls behind OutputFile, each in a function of its own.
-Target LookAt(const fs::path& file);
-std::optional<int> OwnDescriptor(const fs::path& target);
-int OpenInPlace(const fs::path& file, bool truncate);
-int DuplicateDescriptor(int fd);
-int CreateNewFile(const fs::path& folder, unsigned mode, fs::path& named);
-bool NameNewFile(int fd, const fs::path& folder, fs::path& named);
-bool LinkBackup(const fs::path& file, fs::path& backup);
-bool LinkAs(int fd, const fs::path& name);
 void RemoveLeftovers(const fs::path& folder);
-bool StillHolds(const fs::path& name, int fd);
-int WriteSome(int fd, const char* data, std::size_t size);
-int WriteSomeAt(int fd, const char* data, std::size_t size, std::uint64_t offset);
-bool CutTo(int fd, std::uint64_t size);
-bool CloseFile(int fd);
-bool Rename(const fs::path& from, const fs::path& to);
-void Unlink(const fs::path& file);
 
 }  // namespace
 
@@ -95,7 +64,7 @@ bool OutputFile::open(const fs::path& target) {
     placed_ = true;
     return true;
   }
-  if (resolved_.string().starts_with("/proc/")) {
+  if (WrittenInPlace(resolved_)) {
     fd_ = OpenInPlace(resolved_, true);
     if (fd_ < 0) return failErrno("cannot write", errno);
     placed_ = true;
@@ -243,125 +212,15 @@ bool Place(std::span<OutputFile* const> files) {
   return true;
 }
 
-namespace {
-
-Target LookAt(const fs::path& file) {
-  Target t;
-  struct stat info {};
-  if (::stat(file.c_str(), &info) != 0) return t;
-  t.exists = true;
-  t.regular = S_ISREG(info.st_mode);
-  t.folder = S_ISDIR(info.st_mode);
-  t.links = info.st_nlink;
-  t.device = info.st_dev;
-  t.inode = info.st_ino;
-  t.mode = info.st_mode & 07777;
-  t.writable = ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0;
-  struct stat folder {};
-  const uid_t user = ::geteuid();
-  t.replaceable = ::stat(file.parent_path().c_str(), &folder) != 0 ||
-                  (folder.st_mode & S_ISVTX) == 0 || user == 0 || info.st_uid == user ||
-                  folder.st_uid == user;
-  return t;
-}
-
-// The descriptor a name stands for when it is one of this process's: /dev/stdout, /dev/stderr,
-// /dev/fd/N, /proc/self/fd/N, /proc/<this process>/fd/N, or a symbolic link to one of them.
-std::optional<int> OwnDescriptor(const fs::path& target) {
-  const std::string self = "/proc/" + std::to_string(::getpid()) + "/fd/";
-  std::error_code ec;
-  fs::path at = fs::absolute(target, ec).lexically_normal();
-  for (int hop = 0; hop < 40 && !ec; ++hop) {
-    const std::string s = at.string();
-    if (s == "/dev/stdin") return 0;
-    if (s == "/dev/stdout") return 1;
-    if (s == "/dev/stderr") return 2;
-    for (const std::string& prefix :
-         {std::string("/dev/fd/"), std::string("/proc/self/fd/"), self}) {
-      if (!s.starts_with(prefix)) continue;
-      int fd = -1;
-      const char* first = s.data() + prefix.size();
-      const auto [end, why] = std::from_chars(first, s.data() + s.size(), fd);
-      if (why == std::errc() && end == s.data() + s.size() && end != first) return fd;
-    }
-    if (!fs::is_symlink(at, ec)) break;
-    const fs::path next = fs::read_symlink(at, ec);
-    at = (next.is_absolute() ? next : at.parent_path() / next).lexically_normal();
-  }
-  return std::nullopt;
-}
-
-int OpenInPlace(const fs::path& file, bool truncate) {
-  return ::open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (truncate ? O_TRUNC : 0));
-}
-
-int DuplicateDescriptor(int fd) {
-  return ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-}
-
-// A short hidden name in `folder` that no file has yet, made by `make` (which sets errno).
-template <typename Make>
-bool MakeHiddenName(const fs::path& folder, fs::path& named, Make make) {
-  static std::minstd_rand random(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
+std::string output_system::NewHiddenName() {
+  static std::minstd_rand random(std::random_device{}() ^ static_cast<unsigned>(ProcessId()));
   constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = ".splitshot-" + std::to_string(::getpid()) + "-";
-    for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
-    named = folder / name;
-    if (make(named)) return true;
-    if (errno != EEXIST) break;
-  }
-  named.clear();
-  return false;
+  std::string name = ".splitshot-" + std::to_string(ProcessId()) + "-";
+  for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+  return name;
 }
 
-// A new file in `folder`: without a name where the file system allows (a kill then leaves
-// nothing), else under a hidden name (set in `named`). Its mode is `mode`, or with 0 the one a
-// new file gets, readable and writable by its owner whatever the umask.
-int CreateNewFile(const fs::path& folder, unsigned mode, fs::path& named) {
-  if (mode == 0) {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = (0666 & ~mask) | 0600;
-  }
-  named.clear();
-  int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
-  if (fd < 0) {
-    if (!MakeHiddenName(folder, named, [&](const fs::path& p) {
-          fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-          return fd >= 0;
-        })) {
-      return -1;
-    }
-  }
-  if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
-    const int code = errno;
-    ::close(fd);
-    if (!named.empty()) ::unlink(named.c_str());
-    named.clear();
-    errno = code;
-    return -1;
-  }
-  return fd;
-}
-
-bool NameNewFile(int fd, const fs::path& folder, fs::path& named) {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  return MakeHiddenName(folder, named, [&](const fs::path& p) {
-    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, p.c_str(), AT_SYMLINK_FOLLOW) == 0;
-  });
-}
-
-bool LinkBackup(const fs::path& file, fs::path& backup) {
-  return MakeHiddenName(file.parent_path(), backup,
-                        [&](const fs::path& p) { return ::link(file.c_str(), p.c_str()) == 0; });
-}
-
-bool LinkAs(int fd, const fs::path& name) {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
-}
+namespace {
 
 // A hidden file ".splitshot-PID-XXXXXX" whose process is gone was left by a run killed while it
 // placed its outputs: a second name of a file that has its own, or a new file that never took
@@ -374,56 +233,11 @@ void RemoveLeftovers(const fs::path& folder) {
     int pid = 0;
     const char* first = name.data() + 11;
     const auto [end, why] = std::from_chars(first, name.data() + name.size(), pid);
-    if (why != std::errc() || end == first || *end != '-' || pid <= 0 || pid == ::getpid()) {
+    if (why != std::errc() || end == first || *end != '-' || pid <= 0 || pid == ProcessId()) {
       continue;
     }
-    if (::kill(pid, 0) != 0 && errno == ESRCH) ::unlink(entry.path().c_str());
+    if (ProcessEnded(pid)) Unlink(entry.path());
   }
-}
-
-bool StillHolds(const fs::path& name, int fd) {
-  struct stat named {
-  }, open{};
-  return ::stat(name.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 &&
-         named.st_dev == open.st_dev && named.st_ino == open.st_ino;
-}
-
-// At most 1 GiB a call, so that what one call wrote fits its result.
-constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
-
-int WriteSome(int fd, const char* data, std::size_t size) {
-  size = std::min(size, kMostAtOnce);
-  for (;;) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    return static_cast<int>(n);
-  }
-}
-
-int WriteSomeAt(int fd, const char* data, std::size_t size, std::uint64_t offset) {
-  size = std::min(size, kMostAtOnce);
-  for (;;) {
-    const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    return static_cast<int>(n);
-  }
-}
-
-bool CutTo(int fd, std::uint64_t size) {
-  return ::ftruncate(fd, static_cast<off_t>(size)) == 0 &&
-         ::lseek(fd, static_cast<off_t>(size), SEEK_SET) >= 0;
-}
-
-bool CloseFile(int fd) {
-  return ::close(fd) == 0 || errno == EINTR;
-}
-
-bool Rename(const fs::path& from, const fs::path& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0;
-}
-
-void Unlink(const fs::path& file) {
-  ::unlink(file.c_str());
 }
 
 }  // namespace
