@@ -99,10 +99,9 @@ int CreateNewFile(const fs::path& folder, unsigned, fs::path& named) {
     }
     fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
     if (fd < 0) {
-      const int code = errno;
       CloseHandle(h);
       ::_wunlink(p.c_str());
-      errno = code == EEXIST ? EMFILE : code;  // not a name taken: no other name helps
+      errno = EMFILE;  // no descriptor left: another name would not help
       return false;
     }
     return true;
