@@ -14,7 +14,7 @@ namespace host {
 
 namespace fs = std::filesystem;
 
-using namespace output_system;
+namespace sys = output_system;
 
 namespace {
 
@@ -26,7 +26,7 @@ OutputFile::~OutputFile() {
   if (!placed_) {
     remove();
   } else if (fd_ >= 0) {
-    CloseFile(fd_);
+    sys::CloseFile(fd_);
   }
 }
 
@@ -41,10 +41,10 @@ bool OutputFile::failErrno(std::string_view doing, int code) {
 
 bool OutputFile::open(const fs::path& target) {
   target_ = target;
-  if (const auto own = OwnDescriptor(target)) {
+  if (const auto own = sys::OwnDescriptor(target)) {
     // One of the program's own descriptors (the shell's `>> log` behind /dev/stdout): written
     // where it stands, with its offset and its appending, as the shell opened it.
-    fd_ = DuplicateDescriptor(*own);
+    fd_ = sys::DuplicateDescriptor(*own);
     if (fd_ < 0) return failErrno("cannot write", errno);
     placed_ = true;
     return true;
@@ -55,17 +55,17 @@ bool OutputFile::open(const fs::path& target) {
   if (ec) resolved_ = fs::absolute(target, ec).lexically_normal();
   // A second name that a killed run left would make the file look hard-linked.
   RemoveLeftovers(resolved_.parent_path());
-  const Target t = LookAt(resolved_);
+  const sys::Target t = sys::LookAt(resolved_);
   if (t.folder) return fail("cannot write " + target.string() + ": it is a folder");
   if (t.exists && !t.regular) {
     // A device, a pipe, a terminal; or a file behind /proc, which the shell would truncate.
-    fd_ = OpenInPlace(resolved_, false);
+    fd_ = sys::OpenInPlace(resolved_, false);
     if (fd_ < 0) return failErrno("cannot write", errno);
     placed_ = true;
     return true;
   }
-  if (WrittenInPlace(resolved_)) {
-    fd_ = OpenInPlace(resolved_, true);
+  if (sys::WrittenInPlace(resolved_)) {
+    fd_ = sys::OpenInPlace(resolved_, true);
     if (fd_ < 0) return failErrno("cannot write", errno);
     placed_ = true;
     return true;
@@ -81,7 +81,7 @@ bool OutputFile::open(const fs::path& target) {
   }
   replaced_ = t.exists;
   // The new file gets the mode of the file it replaces, or the mode a new file would.
-  fd_ = CreateNewFile(resolved_.parent_path(), t.exists ? t.mode : 0, temporary_);
+  fd_ = sys::CreateNewFile(resolved_.parent_path(), t.exists ? t.mode : 0, temporary_);
   if (fd_ < 0) return failErrno("cannot write", errno);
   unnamed_ = temporary_.empty();
   seekable_ = true;
@@ -92,7 +92,7 @@ bool OutputFile::write(std::string_view data, std::size_t& written) {
   written = 0;
   if (fd_ < 0 || failed()) return false;
   while (written < data.size()) {
-    const int n = WriteSome(fd_, data.data() + written, data.size() - written);
+    const int n = sys::WriteSome(fd_, data.data() + written, data.size() - written);
     if (n <= 0) {
       size_ += written;
       return failErrno("cannot write", n < 0 ? errno : ENOSPC);
@@ -107,7 +107,7 @@ bool OutputFile::writeAt(std::uint64_t offset, std::string_view data) {
   if (fd_ < 0 || failed() || !seekable_) return false;
   std::size_t done = 0;
   while (done < data.size()) {
-    const int n = WriteSomeAt(fd_, data.data() + done, data.size() - done, offset + done);
+    const int n = sys::WriteSomeAt(fd_, data.data() + done, data.size() - done, offset + done);
     if (n <= 0) return failErrno("cannot write", n < 0 ? errno : ENOSPC);
     done += static_cast<std::size_t>(n);
   }
@@ -116,7 +116,7 @@ bool OutputFile::writeAt(std::uint64_t offset, std::string_view data) {
 
 bool OutputFile::truncate(std::uint64_t size) {
   if (fd_ < 0 || !seekable_) return false;
-  if (!CutTo(fd_, size)) return failErrno("cannot write", errno);
+  if (!sys::CutTo(fd_, size)) return failErrno("cannot write", errno);
   size_ = size;
   return true;
 }
@@ -130,19 +130,19 @@ bool OutputFile::close() {
   if (fd_ < 0) return !failed();
   const int fd = fd_;
   fd_ = -1;
-  if (!CloseFile(fd)) return failErrno("cannot write", errno);
+  if (!sys::CloseFile(fd)) return failErrno("cannot write", errno);
   return !failed();
 }
 
 void OutputFile::remove() {
   if (!placed_) {
-    if (!temporary_.empty()) Unlink(temporary_);
-  } else if (seekable_ && !replaced_ && fd_ >= 0 && StillHolds(resolved_, fd_)) {
+    if (!temporary_.empty()) sys::Unlink(temporary_);
+  } else if (seekable_ && !replaced_ && fd_ >= 0 && sys::StillHolds(resolved_, fd_)) {
     // Only while the name still holds this file: another run may have written its own since.
-    Unlink(resolved_);
+    sys::Unlink(resolved_);
   }
   if (fd_ >= 0) {
-    CloseFile(fd_);
+    sys::CloseFile(fd_);
     fd_ = -1;
   }
   temporary_.clear();
@@ -164,14 +164,14 @@ bool Place(std::span<OutputFile* const> files) {
     for (auto s = steps.rbegin(); s != steps.rend(); ++s) {
       if (s->moved) {
         if (!s->backup.empty()) {
-          Rename(s->backup, s->file->resolved_);
+          sys::Rename(s->backup, s->file->resolved_);
           s->backup.clear();
         } else {
-          Unlink(s->file->resolved_);
+          sys::Unlink(s->file->resolved_);
         }
         s->file->placed_ = false;
       }
-      if (!s->backup.empty()) Unlink(s->backup);
+      if (!s->backup.empty()) sys::Unlink(s->backup);
       // The others are not written either, for the same reason.
       s->file->fail(culprit ? culprit->error_ : "cannot write " + s->file->target_.string());
       s->file->remove();
@@ -184,38 +184,39 @@ bool Place(std::span<OutputFile* const> files) {
   for (Step& s : steps) {
     OutputFile& f = *s.file;
     if (f.failed()) return giveUp(&f, 0);
-    if (f.unnamed_ && !f.replaced_ && f.fd_ >= 0 && LinkAs(f.fd_, f.resolved_)) {
+    if (f.unnamed_ && !f.replaced_ && f.fd_ >= 0 && sys::LinkAs(f.fd_, f.resolved_)) {
       f.unnamed_ = false;
       s.moved = true;
       f.placed_ = true;
       continue;
     }
-    if (f.unnamed_ && (f.fd_ < 0 || !NameNewFile(f.fd_, f.resolved_.parent_path(), f.temporary_))) {
+    if (f.unnamed_ &&
+        (f.fd_ < 0 || !sys::NameNewFile(f.fd_, f.resolved_.parent_path(), f.temporary_))) {
       return giveUp(&f, f.fd_ < 0 ? EBADF : errno);
     }
     f.unnamed_ = false;
-    if (f.replaced_ && !alone && !LinkBackup(f.resolved_, s.backup)) {
+    if (f.replaced_ && !alone && !sys::LinkBackup(f.resolved_, s.backup)) {
       // The file the name holds cannot be kept aside: it could not be put back either.
       return giveUp(&f, errno);
     }
   }
   for (Step& s : steps) {
     if (s.moved) continue;
-    if (!Rename(s.file->temporary_, s.file->resolved_)) return giveUp(s.file, errno);
+    if (!sys::Rename(s.file->temporary_, s.file->resolved_)) return giveUp(s.file, errno);
     s.moved = true;
     s.file->temporary_.clear();
     s.file->placed_ = true;
   }
   for (Step& s : steps) {
-    if (!s.backup.empty()) Unlink(s.backup);
+    if (!s.backup.empty()) sys::Unlink(s.backup);
   }
   return true;
 }
 
 std::string output_system::NewHiddenName() {
-  static std::minstd_rand random(std::random_device{}() ^ static_cast<unsigned>(ProcessId()));
+  static std::minstd_rand random(std::random_device{}() ^ static_cast<unsigned>(sys::ProcessId()));
   constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string name = ".splitshot-" + std::to_string(ProcessId()) + "-";
+  std::string name = ".splitshot-" + std::to_string(sys::ProcessId()) + "-";
   for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
   return name;
 }
@@ -233,10 +234,10 @@ void RemoveLeftovers(const fs::path& folder) {
     int pid = 0;
     const char* first = name.data() + 11;
     const auto [end, why] = std::from_chars(first, name.data() + name.size(), pid);
-    if (why != std::errc() || end == first || *end != '-' || pid <= 0 || pid == ProcessId()) {
+    if (why != std::errc() || end == first || *end != '-' || pid <= 0 || pid == sys::ProcessId()) {
       continue;
     }
-    if (ProcessEnded(pid)) Unlink(entry.path());
+    if (sys::ProcessEnded(pid)) sys::Unlink(entry.path());
   }
 }
 
