@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:?usage: fuzz/run.sh SECONDS [TARGET...]}
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(picture driver font replay session)
+[ ${#targets[@]} -gt 0 ] || targets=(picture driver font replay session state)
 build=${FUZZ_BUILD:-build-fuzz}
 data_build=${BUILD:-build}
 
@@ -35,6 +35,7 @@ max_len() {
   case $1 in
     driver) echo 1024 ;;
     replay | session) echo 16384 ;;
+    state) echo 262144 ;;
     *) echo 8192 ;;
   esac
 }

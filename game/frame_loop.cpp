@@ -7,6 +7,7 @@
 #include "game/game_main.h"
 #include "game/harpoon.h"
 #include "game/render.h"
+#include "game/run_journal.h"
 #include "game/state.h"
 #include "modules/clock.h"
 #include "modules/graphics.h"
@@ -31,6 +32,8 @@ void SetBallSpeeds() {
 
 void FrameLoop() {
   for (;;) {
+    // Nothing is live here but the game's variables: the place a state's checkpoint is taken.
+    AtFrameLoopTop();
     if (runObserver) runObserver->frameBegin();
 
     // The bars, redrawn every frame because erased sprites leave holes in them.

@@ -1,5 +1,6 @@
 #include "game/program.h"
 
+#include "game/frame_loop.h"
 #include "game/game_main.h"
 #include "game/state.h"
 #include "modules/keyboard.h"
@@ -9,13 +10,44 @@ namespace prog {
 
 namespace {
 
-// Puts the observer in place for the run and takes it away on every way out.
+// Puts the observer (and the journal) in place for the run and takes them away on every way
+// out.
 struct ObserverScope {
-  explicit ObserverScope(RunObserver* observer) { runObserver = observer; }
-  ~ObserverScope() { runObserver = nullptr; }
+  ObserverScope(RunObserver* observer, RunJournal* journal) {
+    runObserver = observer;
+    runJournal = journal;
+  }
+  ~ObserverScope() {
+    runObserver = nullptr;
+    runJournal = nullptr;
+  }
   ObserverScope(const ObserverScope&) = delete;
   ObserverScope& operator=(const ObserverScope&) = delete;
 };
+
+// Runs the program from its start, or from a state: the checkpoint put back, the program entered
+// where it was taken, the log run again up to the state's retrace.
+[[noreturn]] void Enter(pc::Machine& machine, RunJournal& journal, const State* from) {
+  if (!from) {
+    ResetProgramState();
+    journal.checkpoint(Checkpoint::At::Start);
+    ProgramMain();
+  }
+  journal.beginRestore(from->checkpoint, from->observed);
+  if (from->checkpoint.at == Checkpoint::At::End) {
+    // Nothing runs again: the machine is as the program left it, and the run ends as it did.
+    machine.beginRerun({}, 0, {}, [&journal] { journal.rerunDone(); });
+    machine.finishRerun();
+    throw pc::Termination{from->checkpoint.end};
+  }
+  const std::int64_t stopAt =
+      from->retrace >= 0 ? from->retrace : from->checkpoint.machine.nextRetrace + kMaxRerunRetraces;
+  machine.beginRerun(from->log, stopAt, from->queued, [&journal] { journal.rerunDone(); });
+  if (from->checkpoint.at == Checkpoint::At::Start) ProgramMain();
+  FrameLoop();
+  // FrameLoop never returns: the program ends by throwing.
+  ProgramMain();
+}
 
 }  // namespace
 
@@ -32,14 +64,48 @@ void ResetProgramState() {
   mouseRegisters = {};
 }
 
-pc::ProgramEnd RunProgram(RunObserver* observer) {
-  ResetProgramState();
-  ObserverScope watching(observer);
-  try {
-    ProgramMain();
-  } catch (const pc::Termination& termination) {
-    return termination.end;
+pc::ProgramEnd RunProgram(RunObserver* observer, RunStates* states,
+                          std::shared_ptr<const State> start) {
+  if (!states) {
+    ResetProgramState();
+    ObserverScope watching(observer, nullptr);
+    try {
+      ProgramMain();
+    } catch (const pc::Termination& termination) {
+      return termination.end;
+    }
   }
+  pc::Machine& machine = pc::CurrentMachine();
+  RunJournal* journal = nullptr;
+  {
+    std::lock_guard lock(states->mutex_);
+    states->journal_ = std::make_unique<RunJournal>(machine, observer);
+    states->end_.reset();
+    states->machine_ = &machine;
+    journal = states->journal_.get();
+  }
+  ObserverScope watching(journal, journal);
+  std::shared_ptr<const State> next = std::move(start);
+  pc::ProgramEnd end;
+  for (;;) {
+    try {
+      Enter(machine, *journal, next.get());
+    } catch (const pc::Termination& termination) {
+      // An end that came in a rerun (a state of the program's end): heard now.
+      machine.finishRerun();
+      end = termination.end;
+      break;
+    } catch (const pc::Unwind& unwind) {
+      next = std::dynamic_pointer_cast<const State>(unwind.request);
+    }
+  }
+  auto ended = std::make_shared<State>();
+  ended->checkpoint = journal->endCheckpoint(end);
+  ended->observed = journal->endObservations();
+  std::lock_guard lock(states->mutex_);
+  states->end_ = std::move(ended);
+  states->machine_ = nullptr;
+  return end;
 }
 
 }  // namespace prog

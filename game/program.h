@@ -1,6 +1,9 @@
 // The whole program as the host runs it.
 #pragma once
 
+#include <memory>
+
+#include "game/states.h"
 #include "modules/run_observer.h"
 #include "platform/machine.h"
 
@@ -14,7 +17,9 @@ namespace prog {
 void ResetProgramState();
 
 // Runs the program from its start to its end on the current machine, `observer` watching (null:
-// nobody), and says how it ended.
-pc::ProgramEnd RunProgram(RunObserver* observer);
+// nobody), and says how it ended. With `states`, the run keeps its checkpoints, so that states
+// can be taken and restored (game/states.h), and starts from `start` where one is given.
+pc::ProgramEnd RunProgram(RunObserver* observer, RunStates* states = nullptr,
+                          std::shared_ptr<const State> start = nullptr);
 
 }  // namespace prog

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 #include "game/program.h"
@@ -119,6 +120,25 @@ TEST_F(Sprites, PixelsBeyondTheBufferAreDrawnAsZero) {
     for (int c = 0; c < 4; ++c) EXPECT_EQ(At(r * 320 + c), expected[r][c]) << r << "," << c;
   }
   EXPECT_EQ(Changed(), 12u);
+}
+
+// A buffer a few bytes short of what its header describes: the pixels it lacks are drawn as 0,
+// never taken from the memory after it (here the rest of a larger array, all 0xAB).
+TEST_F(Sprites, ABufferJustShortOfItsHeaderDrawsTheMissingPixelsAsZero) {
+  for (std::size_t missing = 1; missing <= 4; ++missing) {
+    SCOPED_TRACE(::testing::Message() << missing << " bytes short");
+    std::fill_n(pc::VideoWindow(), pc::kVideoWindowSize, kUntouched);
+    std::vector<std::uint8_t> memory = Numbered(4, 3);
+    const std::size_t held = memory.size() - missing;
+    std::fill(memory.begin() + static_cast<std::ptrdiff_t>(held), memory.end(), 0xAB);
+    DrawSprite(0, 0, std::span<const std::uint8_t>(memory).first(held));
+    for (int i = 0; i < 12; ++i) {
+      const auto pixel = static_cast<std::size_t>(i);
+      const std::uint8_t expected = 4 + pixel < held ? static_cast<std::uint8_t>(i + 1) : 0;
+      EXPECT_EQ(At((i / 4) * 320 + i % 4), expected) << "pixel " << i;
+    }
+    EXPECT_EQ(Changed(), 12u);
+  }
 }
 
 TEST_F(Sprites, DrawingTwiceLeavesWhatDrawingOnceDoes) {

@@ -27,6 +27,9 @@ class FanoutSeam final : public pc::HostSeam {
   void graphicsMode(bool on) override {
     for (pc::HostSeam* s : seams_) s->graphicsMode(on);
   }
+  void restored(pc::Nanos now, const pc::SpeakerTimer& speaker) override {
+    for (pc::HostSeam* s : seams_) s->restored(now, speaker);
+  }
 
  private:
   std::vector<pc::HostSeam*> seams_;

@@ -39,6 +39,17 @@ bool Path(std::optional<std::filesystem::path>& into, std::string_view value) {
 
 constexpr std::int64_t kMaxInt64 = std::numeric_limits<std::int64_t>::max();
 
+// N:FILE, a frame number from 1 and a file.
+bool FrameAndFile(std::vector<ScreenAt>& into, std::string_view v, std::string& why) {
+  why = "a frame number from 1 and a file name, as N:FILE";
+  const std::size_t colon = v.find(':');
+  if (colon == std::string_view::npos || colon + 1 == v.size()) return false;
+  const auto n = ParseInteger(v.substr(0, colon), 1, kMaxInt64);
+  if (!n) return false;
+  into.push_back({*n, std::filesystem::path(v.substr(colon + 1))});
+  return true;
+}
+
 const std::vector<OptionDef>& Definitions() {
   static const std::vector<OptionDef> definitions = {
       {"--headless", "", "run without a window, in simulated time, as fast as the machine can",
@@ -76,14 +87,16 @@ const std::vector<OptionDef>& Definitions() {
        false, [](Options& o, std::string_view, std::string&) { return o.noCheck = true; }},
       {"--screen-at", "N:FILE", "write the screen of frame N as an indexed PNG (repeatable)", true,
        [](Options& o, std::string_view v, std::string& why) {
-         why = "a frame number from 1 and a file name, as N:FILE";
-         const std::size_t colon = v.find(':');
-         if (colon == std::string_view::npos || colon + 1 == v.size()) return false;
-         const auto n = ParseInteger(v.substr(0, colon), 1, kMaxInt64);
-         if (!n) return false;
-         o.screens.push_back({*n, std::filesystem::path(v.substr(colon + 1))});
-         return true;
+         return FrameAndFile(o.screens, v, why);
        }},
+      {"--save-state", "N:FILE",
+       "write the state of frame N, the moment its screen shows, as a state file (repeatable)",
+       true,
+       [](Options& o, std::string_view v, std::string& why) {
+         return FrameAndFile(o.saveStates, v, why);
+       }},
+      {"--load-state", "FILE", "start the run from a state file instead of the program's start",
+       false, [](Options& o, std::string_view v, std::string&) { return Path(o.loadState, v); }},
       {"--fullscreen", "", "start in a full-screen window", false,
        [](Options& o, std::string_view, std::string&) { return o.fullscreen = true; }},
       {"--scale", "N",
@@ -223,6 +236,8 @@ constexpr std::pair<std::string_view, std::string_view> kKeys[] = {
     {"Enter", "leave, after the game is over"},
     {"Alt+Enter, F11", "full screen on and off"},
     {"F12", "save a screenshot"},
+    {"F5, F7", "save the state of this moment, put it back"},
+    {"Backspace (held)", "rewind"},
 };
 
 std::string HelpText(std::string_view program) {

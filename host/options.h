@@ -29,6 +29,9 @@ struct Options {
   std::optional<std::filesystem::path> replay;
   std::optional<std::filesystem::path> trace;
   std::vector<ScreenAt> screens;
+  // States (docs/state-format.md): written at chosen frames, and one to start from.
+  std::vector<ScreenAt> saveStates;
+  std::optional<std::filesystem::path> loadState;
   bool noCheck = false;  // play a replay's inputs back without comparing its outputs
   // Window
   bool fullscreen = false;

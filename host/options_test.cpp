@@ -44,6 +44,11 @@ TEST(OptionsTest, AcceptsEveryOptionWithItsValue) {
        [](Options& o) {
          o.screens = {{5, "a.png"}, {12, "dir/b:c.png"}};
        }},
+      {"--save-state 5:a.state --save-state=7:b.state --load-state c.state",
+       [](Options& o) {
+         o.saveStates = {{5, "a.state"}, {7, "b.state"}};
+         o.loadState = "c.state";
+       }},
       {"--fullscreen --no-aspect --integer --mute --no-pause",
        [](Options& o) {
          o.fullscreen = o.noAspect = o.integerScaling = o.mute = o.noPause = true;
@@ -103,6 +108,9 @@ TEST(OptionsTest, RefusesMistakesNamingTheOption) {
       {"--screen-at 0:a.png", "--screen-at: bad value '0:a.png'"},
       {"--screen-at 5:", "--screen-at: bad value '5:'"},
       {"--screen-at x:a.png", "--screen-at: bad value"},
+      {"--save-state 0:a.state", "--save-state: bad value '0:a.state'"},
+      {"--save-state a.state", "--save-state: bad value 'a.state'"},
+      {"--load-state a --load-state b", "--load-state is given more than once"},
       {"--record", "--record needs a value"},
       {"--record=", "--record: bad value ''"},
       {"--headless=yes", "--headless takes no value"},
@@ -123,10 +131,11 @@ TEST(OptionsTest, RefusesMistakesNamingTheOption) {
 
 TEST(OptionsTest, HelpListsEveryOptionOnItsOwnLine) {
   const std::string help = HelpText("splitshot");
-  const char* names[] = {"--headless",   "--frames", "--seed",        "--time",      "--dir",
-                         "--record",     "--replay", "--trace",       "--screen-at", "--no-check",
-                         "--fullscreen", "--scale",  "--no-aspect",   "--integer",   "--volume",
-                         "--mute",       "--wav",    "--screenshots", "--no-pause",  "--help"};
+  const char* names[] = {
+      "--headless",  "--frames",  "--seed",       "--time",      "--dir",        "--record",
+      "--replay",    "--trace",   "--screen-at",  "--no-check",  "--fullscreen", "--scale",
+      "--no-aspect", "--integer", "--volume",     "--mute",      "--wav",        "--screenshots",
+      "--no-pause",  "--help",    "--save-state", "--load-state"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
     // Each at the start of a line (after the indent), exactly once.

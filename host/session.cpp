@@ -17,6 +17,7 @@
 #include "host/replay/run_monitor.h"
 #include "host/screen_capture.h"
 #include "host/speaker_synth.h"
+#include "host/state_file.h"
 #include "host/wav_writer.h"
 
 namespace host {
@@ -52,8 +53,29 @@ std::vector<NamedFile> Outputs(const Options& options) {
   for (const ScreenAt& s : options.screens) {
     outputs.push_back({"--screen-at " + std::to_string(s.frame) + ":" + s.file.string(), s.file});
   }
+  for (const ScreenAt& s : options.saveStates) {
+    outputs.push_back({"--save-state " + std::to_string(s.frame) + ":" + s.file.string(), s.file});
+  }
   return outputs;
 }
+
+// Both the screens and the states of chosen frames hear the frames begin and end.
+class FrameListeners final : public FrameListener {
+ public:
+  void add(FrameListener* listener) {
+    if (listener) listeners_.push_back(listener);
+  }
+  bool empty() const { return listeners_.empty(); }
+  void frameBegan(std::int64_t frame) override {
+    for (FrameListener* l : listeners_) l->frameBegan(frame);
+  }
+  void frameClosed(std::int64_t frame, bool finished) override {
+    for (FrameListener* l : listeners_) l->frameClosed(frame, finished);
+  }
+
+ private:
+  std::vector<FrameListener*> listeners_;
+};
 
 // A message of the replay reader: one about a line names the file first.
 std::string ReplayMessage(const std::filesystem::path& file, const std::string& message) {
@@ -100,11 +122,41 @@ int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* p
     }
   }
 
+  // The state the run starts from: --load-state's, or the one a recording of version 2 holds.
+  std::shared_ptr<const prog::State> start = backend.startState;
+  const prog::StateBytes* startBytes = nullptr;
+  std::optional<prog::StateBytes> loaded;
+  if (options.loadState) {
+    loaded = ReadStateFile(*options.loadState, error);
+    if (!loaded) {
+      Say(error);
+      return 2;
+    }
+  }
+  if (replay && replay->header().state) {
+    if (loaded) {
+      Say("--load-state cannot be combined with a replay that starts from a state of its own");
+      return 2;
+    }
+    loaded = *replay->header().state;
+  }
+  if (loaded) {
+    start = prog::ReadState(*loaded, backend.folder ? *backend.folder : pc::DosFolder(*dir), error);
+    if (!start) {
+      Say((options.loadState ? *options.loadState : *options.replay).string() + ": " + error);
+      return 2;
+    }
+    startBytes = &*loaded;
+  }
+
   // Every output is checked before any is opened, and opened beside its place before any takes
   // it: a run that cannot start leaves every file as it was.
   const std::vector<NamedFile> outputs = Outputs(options);
   std::vector<NamedFile> inputs;
   if (options.replay) inputs.push_back({"--replay " + options.replay->string(), *options.replay});
+  if (options.loadState) {
+    inputs.push_back({"--load-state " + options.loadState->string(), *options.loadState});
+  }
   if (auto refused = CheckOutputs(inputs, dir.value_or(std::filesystem::path()), outputs)) {
     Say(*refused);
     return 2;
@@ -153,10 +205,15 @@ int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* p
 
   OutputFailures failures;
   ScreenCapture screens(options.screens, &failures);
+  StateCapture savedStates(options.saveStates, &failures);
   FanoutSeam seam;
   seam.add(backend.seam);
   if (!options.screens.empty()) seam.add(&screens);
+  if (!options.saveStates.empty()) seam.add(&savedStates);
   if (wav) seam.add(wav.get());
+  FrameListeners listeners;
+  if (!options.screens.empty()) listeners.add(&screens);
+  if (!options.saveStates.empty()) listeners.add(&savedStates);
 
   pc::MachineConfig config;
   config.pacing = backend.pacing;
@@ -177,7 +234,14 @@ int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* p
   watch.check = !options.noCheck;
   watch.writer = writer.get();
   watch.player = backend.player;
-  watch.listener = options.screens.empty() ? nullptr : &screens;
+  watch.listener = listeners.empty() ? nullptr : &listeners;
+  watch.startState = startBytes;
+  if (replay) {
+    watch.reopenReplay = [&] {
+      replay = std::make_unique<ReplayReader>(*options.replay);
+      return replay.get();
+    };
+  }
   watch.outputs = &failures;
   watch.frameLimit = options.frames;
   watch.stopSignal = backend.stopSignal;
@@ -190,6 +254,13 @@ int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* p
     pc::Machine machine(config, &seam);
     pc::MachineScope current(machine);
     if (backend.onStart) backend.onStart(machine);
+    // Kept until onEnd has returned: a backend may take the state of the program's end there.
+    std::unique_ptr<prog::RunStates> states;
+    if (backend.onStates || start || !options.saveStates.empty()) {
+      states = std::make_unique<prog::RunStates>();
+      savedStates.setStates(states.get());
+      if (backend.onStates) backend.onStates(*states);
+    }
     struct EndNotice {
       explicit EndNotice(const std::function<void()>& f) : onEnd(f) {}
       ~EndNotice() {
@@ -199,10 +270,11 @@ int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* p
       EndNotice& operator=(const EndNotice&) = delete;
       const std::function<void()>& onEnd;
     } endNotice(backend.onEnd);
-    const pc::ProgramEnd end = prog::RunProgram(&monitor);
+    const pc::ProgramEnd end = prog::RunProgram(&monitor, states.get(), start);
     if (programEnd) *programEnd = end;
     exitCode = monitor.finish(end);
     screens.programEnded(machine.vga());
+    savedStates.programEnded();
     // A sound file that could not take its name with the recording says nothing more.
     if (wav && !wav->finish(machine.now(), &error) && !(writer && writer->failed())) {
       failures.add(error);
@@ -227,6 +299,7 @@ int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* p
     if (exitCode != 3) exitCode = 2;
   }
   if (!options.screens.empty() && !screens.report() && exitCode == 0) exitCode = 2;
+  if (!options.saveStates.empty() && !savedStates.report() && exitCode == 0) exitCode = 2;
   return exitCode;
 }
 

@@ -5,9 +5,11 @@
 
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "game/states.h"
 #include "host/options.h"
 #include "modules/run_observer.h"
 #include "platform/machine.h"
@@ -28,6 +30,12 @@ struct Backend {
   // Called on the machine's thread when the program has ended, however it ended, while the
   // machine still exists.
   std::function<void()> onEnd;
+  // Called on the machine's thread before the program starts, with the run's states
+  // (game/states.h, which says how to take and restore them); a backend that takes or restores
+  // states keeps the reference until onEnd has returned. A run without it keeps no checkpoints.
+  std::function<void(prog::RunStates&)> onStates;
+  // The run starts from this state (read with prog::ReadState) instead of the program's start.
+  std::shared_ptr<const prog::State> startState;
   // Called on the machine's thread as soon as the program has decided how it ends, before its
   // level-complete or game-over wait.
   std::function<void(prog::Ending)> onEnding;

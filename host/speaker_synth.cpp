@@ -138,6 +138,16 @@ void SpeakerSynth::render(std::int16_t* out, std::size_t count) {
   }
 }
 
+void SpeakerSynth::restart(pc::Nanos now, const pc::SpeakerTimer& timer) {
+  const bool wasHigh = timer_.high();
+  std::fill(deltas_.begin(), deltas_.end(), 0.0f);
+  extent_ = 0;
+  position_ = sampleAtOrAfter(now);
+  timer_ = timer;
+  timerTick_ = pc::SpeakerTimer::TickAt(now);
+  if (timer.high() != wasHigh) addEdge(timerTick_, timer.high() ? 2.0 : -2.0);
+}
+
 void SpeakerSynth::skip(std::size_t count) {
   render(nullptr, count);
 }

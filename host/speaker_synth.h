@@ -40,6 +40,11 @@ class SpeakerSynth {
   void render(std::int16_t* out, std::size_t count);
   // Drops the next `count` samples unheard (to catch up with a clock that ran ahead).
   void skip(std::size_t count);
+  // The machine was put back to a state (HostSeam::restored): from machine time `now` on the
+  // speaker's timer is `timer`, and the next sample is the first at or after `now`. What was
+  // still to come of the old timeline is dropped; the output goes on from its level without a
+  // jump but the timer's own.
+  void restart(pc::Nanos now, const pc::SpeakerTimer& timer);
 
   // The index of the next sample `render` writes.
   std::int64_t position() const { return position_; }

@@ -61,6 +61,10 @@ class WavRecorder : public pc::HostSeam {
   bool failed() const { return writer_.failed(); }
   const std::string& error() const { return writer_.error(); }
   void speaker(pc::Nanos time, std::uint16_t hz) override;
+  // A restored state: the file goes on with the state's sound from its moment on.
+  void restored(pc::Nanos now, const pc::SpeakerTimer& timer) override {
+    synth_.restart(now, timer);
+  }
   // Writes the sound up to machine time `end` and closes the file.
   bool finish(pc::Nanos end, std::string* error = nullptr);
 

@@ -5,6 +5,7 @@
 #include "modules/clock.h"
 #include "modules/numbers.h"
 #include "modules/short_text.h"
+#include "platform/code_names.h"
 #include "platform/graph.h"
 #include "platform/pc.h"
 
@@ -15,6 +16,9 @@ namespace {
 void CloseGraphicsAtExit() {
   graph::CloseGraph();
 }
+
+// The code a state names (see platform/code_names.h).
+const pc::NamedCode kCloseName("CloseGraphicsAtExit", &CloseGraphicsAtExit);
 
 }  // namespace
 
@@ -81,5 +85,9 @@ void DrawCaption(std::int16_t x, std::int16_t y, std::string_view text) {
   graph::OutTextXY(x, y, text);
   graph::SetFillStyle(fill.pattern, fill.color);
 }
+
+namespace {
+const pc::NamedCode kDetectName("DetectSvga256", &DetectSvga256);
+}  // namespace
 
 }  // namespace prog

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/code_names.h"
+
 namespace prog {
 
 bool keyLeft, keyRight, keyUp, keyDown, keyEscape, keyLeftShift, keyRightShift, keyCtrl, keyAlt,
@@ -70,5 +72,11 @@ void ResetKeyboardModule() {
   ClearKeyFlags();
   savedKeyboardVector = nullptr;
 }
+
+namespace {
+// The code a state names (see platform/code_names.h).
+const pc::NamedCode kInterruptName("KeyboardInterrupt", &KeyboardInterrupt);
+const pc::NamedCode kRestoreName("RestoreKeyboard", &RestoreKeyboard);
+}  // namespace
 
 }  // namespace prog

@@ -3,12 +3,38 @@
 // unless a host sets `runObserver`.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
 
 namespace prog {
 
-enum class Input { Left, Right, Space, Mouse, RightShift, Escape };
-enum class Ending { Escape, LevelComplete, GameOver };
+enum class Input : std::uint8_t { Left, Right, Space, Mouse, RightShift, Escape };
+enum class Ending : std::uint8_t { Escape, LevelComplete, GameOver };
+
+// The sound effects by their procedure names, in a fixed order (a state numbers them so).
+inline constexpr std::array<const char*, 6> kSoundNames = {
+    "FireSound", "ShieldBreakSound", "SplitSound", "LifeLostSound", "BounceSound", "Beep"};
+
+// One call the program made to its observer, as a state keeps it: with the value it read (after
+// the observer's replacement), `repeat` times in a row.
+struct Observation {
+  enum class Kind : std::uint8_t {
+    Calibrated,  // value: the count
+    FrameBegin,
+    Key,    // value: the character
+    Input,  // which: the Input; value: 0 or 1
+    Clock,  // value: the reading's bits
+    Sound,  // which: the index in kSoundNames
+    FrameEnd,
+    Ending,  // which: the Ending
+  };
+  Kind kind = Kind::FrameBegin;
+  std::uint8_t which = 0;
+  std::uint32_t value = 0;
+  std::uint32_t repeat = 1;
+  bool operator==(const Observation&) const = default;
+};
 
 class RunObserver {
  public:
@@ -33,6 +59,11 @@ class RunObserver {
   virtual void frameEnd() {}
   // The program is about to end the orderly way.
   virtual void ending(Ending /*how*/) {}
+  // The run was put back to a state (game/states.h): `framesBegun` frames had begun before the
+  // state's checkpoint, and `since` is what the program told its observer from the checkpoint to
+  // the state's moment. None of that was told to this observer again; from here on the calls
+  // come as usual.
+  virtual void restored(std::int64_t /*framesBegun*/, std::span<const Observation> /*since*/) {}
 };
 
 inline RunObserver* runObserver = nullptr;

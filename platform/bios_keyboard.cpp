@@ -1,5 +1,6 @@
 #include "platform/bios_keyboard.h"
 
+#include "platform/code_names.h"
 #include "platform/machine.h"
 
 namespace pc {
@@ -90,5 +91,9 @@ void BiosKeyboardInterrupt() {
   if (release) return;
   if (const std::uint16_t word = Translate(k, scan, extended)) k.put(word);
 }
+
+namespace {
+const NamedCode kBiosKeyboardName("BiosKeyboardInterrupt", &BiosKeyboardInterrupt);
+}  // namespace
 
 }  // namespace pc

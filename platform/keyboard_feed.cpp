@@ -91,4 +91,14 @@ void KeyboardFeed::repeat(std::int64_t now) {
   send(MakeBytes(*held_.at(*repeating_)));
 }
 
+HeldKeys KeyboardFeed::heldPcKeys() const {
+  HeldKeys keys{};
+  for (const auto& [usage, key] : held_) {
+    if (!key) continue;
+    const int bit = (key->extended ? 0x80 : 0) | (key->code & 0x7F);
+    keys[static_cast<std::size_t>(bit) / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
+  }
+  return keys;
+}
+
 }  // namespace pc

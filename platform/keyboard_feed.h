@@ -45,6 +45,8 @@ class KeyboardFeed {
   void flush();
   // The host's keyboard went elsewhere (focus lost): every key held is released.
   void releaseAll();
+  // The PC keys held, as the machine keeps them (bit extended << 7 | make code).
+  HeldKeys heldPcKeys() const;
 
   // When the next repeat is due, if a key is repeating, and sending it. A host that fell behind
   // gets one repeat, not a burst: the keyboard sends no backlog.

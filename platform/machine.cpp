@@ -33,6 +33,11 @@ std::optional<ExitProc> Machine::takeExitProc() {
 void Machine::pushEvent(HostEvent event) {
   {
     std::lock_guard lock(eventsMutex_);
+    if (rerunFlag_) {
+      // Comes in while a state's log runs again: queued when the run is back at its moment.
+      pushedMeanwhile_.push_back(event);
+      return;
+    }
     if (event.time < 0) {
       event.time = timeline_.pacing() == Pacing::Real ? timeline_.wallNow() : 0;
     }
@@ -73,12 +78,12 @@ void Machine::holdWhilePaused() {
   // A host whose thread must not block is asked to sleep in short steps, so that its own
   // event handling (which resumes the machine) goes on meanwhile.
   constexpr auto kHostSleepStep = std::chrono::milliseconds(20);
-  while (paused_ && !stopRequested_) {
+  while (paused_ && !stopRequested_ && !restoreRequested_) {
     if (sleep_) {
       sleep_(std::chrono::steady_clock::now() + kHostSleepStep);
     } else {
       std::unique_lock lock(eventsMutex_);
-      eventsChanged_.wait(lock, [this] { return !paused_ || stopRequested_; });
+      eventsChanged_.wait(lock, [this] { return !paused_ || stopRequested_ || restoreRequested_; });
     }
   }
 }
@@ -92,10 +97,19 @@ std::optional<Nanos> Machine::nextEventTime() {
 
 void Machine::interruptPoint() {
   if (inInterrupt_) return;  // interrupts are off inside a handler
-  if (paused_) holdWhilePaused();
+  if (paused_ && !rerun_) holdWhilePaused();
   if (stopRequested_) {
     stopRequested_ = false;
     StopProgram(stopExitCode_);
+  }
+  if (restoreRequested_.load()) {
+    std::shared_ptr<const RestoreRequest> request;
+    {
+      std::lock_guard lock(eventsMutex_);
+      request = std::move(restore_);
+      restoreRequested_ = false;
+    }
+    if (request) throw Unwind{std::move(request)};
   }
   // Most calls find nothing queued; they need not take the lock.
   while (queuedCount_.load(std::memory_order_acquire) != 0) {
@@ -109,6 +123,12 @@ void Machine::interruptPoint() {
       queuedCount_.store(events_.size(), std::memory_order_release);
     }
     delivered_ = true;
+    event.time = timeline_.now();
+    if (log_.delivered.size() < kMaxLoggedEvents) {
+      log_.delivered.push_back(event);
+    } else {
+      log_.overflowed = true;
+    }
     deliver(event);
   }
 }
@@ -119,6 +139,18 @@ void Machine::deliver(const HostEvent& event) {
       mouseLeft_ = event.down;
       break;
     case HostEvent::Kind::ScanCode: {
+      if (event.scanCode == 0xE0) {
+        extendedNext_ = true;
+      } else {
+        const int key = (extendedNext_ ? 0x80 : 0) | (event.scanCode & 0x7F);
+        const auto bit = static_cast<std::uint8_t>(1u << (key % 8));
+        if (event.scanCode & 0x80) {
+          heldKeys_[key / 8] = static_cast<std::uint8_t>(heldKeys_[key / 8] & ~bit);
+        } else {
+          heldKeys_[key / 8] = static_cast<std::uint8_t>(heldKeys_[key / 8] | bit);
+        }
+        extendedNext_ = false;
+      }
       keyboard_.port60 = event.scanCode;
       struct InterruptScope {
         bool& flag;
@@ -140,13 +172,28 @@ void Machine::announceRetraces(Nanos upTo) {
   nextRetrace_ = std::max(nextRetrace_, started - 1);
   for (; nextRetrace_ < started; ++nextRetrace_) {
     monitor_.retraceStarts(nextRetrace_);
+    lastRetrace_ = nextRetrace_;
+    if (rerun_) {
+      // Unheard until the state's own retrace; one that was jumped over ends the rerun too.
+      if (nextRetrace_ < rerun_->stopAt) continue;
+      endRerun();
+    }
+    if (atRetraceWaiting_.load()) {
+      std::vector<std::function<void()>> due;
+      {
+        std::lock_guard lock(eventsMutex_);
+        due.swap(atRetrace_);
+        atRetraceWaiting_ = false;
+      }
+      for (const auto& f : due) f();
+    }
     host_->retrace(nextRetrace_, monitor_);
   }
   nextRetraceAt_ = RetraceTiming::retraceStart(nextRetrace_);
 }
 
 void Machine::advanceTo(Nanos target) {
-  const bool real = timeline_.pacing() == Pacing::Real;
+  const bool real = this->real();
   for (;;) {
     interruptPoint();
     if (oneEventAtATime_ && delivered_) return;  // the wait looks first
@@ -166,7 +213,7 @@ void Machine::advanceTo(Nanos target) {
       };
       const std::size_t before = queued();
       sleep_(timeline_.wallAt(step));
-      if (stopRequested_ || paused_ || queued() != before || timeline_.wallNow() < step) {
+      if (interrupted() || queued() != before || timeline_.wallNow() < step) {
         // Woken early: go on from the wall clock's time, not beyond the step.
         timeline_.moveTo(std::min(step, timeline_.wallNow()));
         announceRetraces(timeline_.now());
@@ -175,10 +222,9 @@ void Machine::advanceTo(Nanos target) {
     } else if (real && step > timeline_.now()) {
       std::unique_lock lock(eventsMutex_);
       const std::size_t queued = events_.size();
-      eventsChanged_.wait_until(lock, timeline_.wallAt(step), [&] {
-        return stopRequested_ || paused_ || events_.size() != queued;
-      });
-      if (stopRequested_ || paused_ || events_.size() != queued) {
+      eventsChanged_.wait_until(lock, timeline_.wallAt(step),
+                                [&] { return interrupted() || events_.size() != queued; });
+      if (interrupted() || events_.size() != queued) {
         // Woken early: go on from the wall clock's time, not beyond the step.
         lock.unlock();
         timeline_.moveTo(std::min(step, timeline_.wallNow()));
@@ -196,9 +242,8 @@ void Machine::advanceTo(Nanos target) {
 void Machine::spend(Nanos cost) {
   const Nanos target = timeline_.now() + cost;
   // Nothing can happen within a fixed cost but the retraces it passes, unless events are due.
-  const bool fast = timeline_.pacing() == Pacing::Real
-                        ? target - timeline_.wallNow() < kSleepSlack
-                        : queuedCount_.load(std::memory_order_acquire) == 0;
+  const bool fast = real() ? target - timeline_.wallNow() < kSleepSlack
+                           : queuedCount_.load(std::memory_order_acquire) == 0;
   if (fast) {
     timeline_.moveTo(target);
     announceRetraces(target);
@@ -216,11 +261,173 @@ Nanos Machine::quietUntil() {
 }
 
 void Machine::beginWait() {
-  if (timeline_.pacing() != Pacing::Real) return;
-  const Nanos wall = timeline_.wallNow();
-  if (wall > timeline_.now()) {
-    timeline_.moveTo(wall);
-    announceRetraces(wall);
+  ++waits_;
+  Nanos to = timeline_.now();
+  if (rerun_) {
+    // The wall clock of the run that is run again, from its log.
+    const std::vector<WaitJump>& jumps = rerun_->jumps;
+    std::size_t& next = rerun_->nextJump;
+    while (next < jumps.size() && jumps[next].wait < waits_) ++next;
+    if (next < jumps.size() && jumps[next].wait == waits_) to = jumps[next++].to;
+  } else if (real()) {
+    to = timeline_.wallNow();
+  }
+  if (to > timeline_.now()) {
+    if (log_.jumps.size() < kMaxLoggedEvents) {
+      log_.jumps.push_back({waits_, to});
+    } else {
+      log_.overflowed = true;
+    }
+    timeline_.moveTo(to);
+    announceRetraces(to);
+  }
+}
+
+void Machine::speakerTone(std::uint16_t hz) {
+  const std::int64_t tick = std::max(SpeakerTimer::TickAt(timeline_.now()), speakerTick_);
+  speaker_.runTo(tick);
+  speaker_.tone(tick, hz);
+  speakerTick_ = tick;
+  host_->speaker(timeline_.now(), hz);
+}
+
+void Machine::atNextRetrace(std::function<void()> f) {
+  std::lock_guard lock(eventsMutex_);
+  atRetrace_.push_back(std::move(f));
+  atRetraceWaiting_ = true;
+}
+
+void Machine::requestRestore(std::shared_ptr<const RestoreRequest> request) {
+  {
+    std::lock_guard lock(eventsMutex_);
+    restore_ = std::move(request);
+    restoreRequested_ = true;
+  }
+  eventsChanged_.notify_all();
+}
+
+MachineState Machine::captureState() const {
+  MachineState s;
+  s.now = timeline_.now();
+  s.startTimeOfDay = config_.startTimeOfDay;
+  s.seed = config_.seed;
+  s.vga = vga_;
+  s.keyboard = keyboard_;
+  s.textScreen = textScreen_;
+  s.graph = graph_;
+  s.randomState = randomState_;
+  s.exitProcs = exitProcs_;
+  s.ioResult = ioResult_;
+  s.mouseLeft = mouseLeft_;
+  s.heldKeys = heldKeys_;
+  s.extendedNext = extendedNext_;
+  s.nextRetrace = nextRetrace_;
+  s.speaker = speaker_;
+  s.speaker.runTo(SpeakerTimer::TickAt(s.now));
+  return s;
+}
+
+void Machine::applyState(const MachineState& s) {
+  timeline_.restart(s.now);
+  config_.startTimeOfDay = s.startTimeOfDay;
+  config_.seed = s.seed;
+  vga_ = s.vga;
+  keyboard_ = s.keyboard;
+  textScreen_ = s.textScreen;
+  graph_ = s.graph;
+  randomState_ = s.randomState;
+  exitProcs_ = s.exitProcs;
+  ioResult_ = s.ioResult;
+  mouseLeft_ = s.mouseLeft;
+  heldKeys_ = s.heldKeys;
+  extendedNext_ = s.extendedNext;
+  nextRetrace_ = s.nextRetrace;
+  nextRetraceAt_ = RetraceTiming::retraceStart(nextRetrace_);
+  lastRetrace_ = nextRetrace_ - 1;
+  monitor_.retraceStarts(std::max<std::int64_t>(lastRetrace_, 0));
+  speaker_ = s.speaker;
+  speakerTick_ = SpeakerTimer::TickAt(s.now);
+  inInterrupt_ = false;
+  oneEventAtATime_ = false;
+  delivered_ = false;
+  std::lock_guard lock(eventsMutex_);
+  events_.clear();
+  queuedCount_.store(0, std::memory_order_release);
+}
+
+void Machine::clearLog() {
+  log_.delivered.clear();
+  log_.jumps.clear();
+  log_.overflowed = false;
+  waits_ = 0;
+}
+
+std::vector<HostEvent> Machine::queuedEvents() {
+  std::lock_guard lock(eventsMutex_);
+  return {events_.begin(), events_.end()};
+}
+
+void Machine::beginRerun(MachineLog log, std::int64_t stopAt, std::vector<HostEvent> queued,
+                         std::function<void()> done) {
+  if (rerun_) {
+    // A restore asked for during another's rerun.
+    host_ = rerun_->host;
+    rerun_.reset();
+  }
+  clearLog();
+  {
+    std::lock_guard lock(eventsMutex_);
+    events_.assign(log.delivered.begin(), log.delivered.end());
+    queuedCount_.store(events_.size(), std::memory_order_release);
+    rerunFlag_ = true;
+  }
+  Rerun rerun;
+  rerun.stopAt = stopAt;
+  rerun.jumps = std::move(log.jumps);
+  rerun.queued = std::move(queued);
+  rerun.done = std::move(done);
+  rerun.host = host_;
+  rerun_ = std::move(rerun);
+  host_ = &defaultHost_;
+}
+
+void Machine::endRerun() {
+  Rerun rerun = std::move(*rerun_);
+  rerun_.reset();
+  host_ = rerun.host;
+  const Nanos now = timeline_.now();
+  {
+    std::lock_guard lock(eventsMutex_);
+    events_.assign(rerun.queued.begin(), rerun.queued.end());
+    for (HostEvent e : pushedMeanwhile_) {
+      e.time = std::max(e.time, now);
+      auto at = std::upper_bound(events_.begin(), events_.end(), e.time,
+                                 [](Nanos t, const HostEvent& q) { return t < q.time; });
+      events_.insert(at, e);
+    }
+    pushedMeanwhile_.clear();
+    queuedCount_.store(events_.size(), std::memory_order_release);
+    rerunFlag_ = false;
+  }
+  // The wall clock of real pacing goes on from this moment.
+  timeline_.restart(now);
+  SpeakerTimer speaker = speaker_;
+  speaker.runTo(SpeakerTimer::TickAt(now));
+  host_->restored(now, speaker);
+  host_->graphicsMode(graph_.active);
+  if (rerun.done) rerun.done();
+}
+
+void Machine::finishRerun() {
+  if (rerun_) endRerun();
+}
+
+void Machine::releaseKeysNotHeld(const std::function<bool(int key)>& hostHolds) {
+  for (int key = 0; key < 256; ++key) {
+    if ((heldKeys_[key / 8] >> (key % 8) & 1) == 0 || hostHolds(key)) continue;
+    if (key & 0x80) pushEvent({-1, HostEvent::Kind::ScanCode, 0xE0, false});
+    pushEvent(
+        {-1, HostEvent::Kind::ScanCode, static_cast<std::uint8_t>((key & 0x7F) | 0x80), false});
   }
 }
 

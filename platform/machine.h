@@ -11,6 +11,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,6 +22,8 @@
 #include "platform/bios_keyboard.h"
 #include "platform/dos_folder.h"
 #include "platform/graph_state.h"
+#include "platform/host_event.h"
+#include "platform/machine_state.h"
 #include "platform/monitor.h"
 #include "platform/pc.h"
 #include "platform/text_screen.h"
@@ -59,15 +62,23 @@ class HostSeam {
   virtual void consoleLine(std::string_view /*text*/) {}
   // Graphics mode was entered (true) or left (false).
   virtual void graphicsMode(bool /*on*/) {}
+  // The machine was put back to a state: machine time is `now` (earlier or later than before),
+  // the speaker's timer is `speaker`, run up to now. graphicsMode() and retrace() follow, as of
+  // the state's moment; the program goes on from there.
+  virtual void restored(Nanos /*now*/, const SpeakerTimer& /*speaker*/) {}
 };
 
-// An input event from the host, applied at the first interrupt point at or after its time.
-struct HostEvent {
-  enum class Kind { ScanCode, MouseLeft };
-  Nanos time = 0;
-  Kind kind = Kind::ScanCode;
-  std::uint8_t scanCode = 0;
-  bool down = false;
+// What the program's layer asks the machine to go back to (see game/states.h); the machine only
+// hands it back as an Unwind.
+class RestoreRequest {
+ public:
+  virtual ~RestoreRequest() = default;
+};
+
+// Thrown at an interrupt point once a restore has been asked for: the program's thread unwinds
+// to the run's entry, which puts the state back and enters the program again.
+struct Unwind {
+  std::shared_ptr<const RestoreRequest> request;
 };
 
 struct MachineConfig {
@@ -127,6 +138,37 @@ class Machine {
   // before the program starts; without one the machine blocks its thread.
   using SleepFunction = std::function<void(std::chrono::steady_clock::time_point until)>;
   void setSleepFunction(SleepFunction sleep) { sleep_ = std::move(sleep); }
+  // Runs `f` once on the machine's thread at the start of the next retrace, before the host
+  // hears of it: the moment a state can be taken from another thread.
+  void atNextRetrace(std::function<void()> f);
+  // The program unwinds at its next interrupt point with `request` (an Unwind).
+  void requestRestore(std::shared_ptr<const RestoreRequest> request);
+
+  // ---- States (machine thread, or while the machine's thread is held at a retrace) ----
+  MachineState captureState() const;
+  // Puts a state back. Host events queued meanwhile are dropped.
+  void applyState(const MachineState& state);
+  // The host events delivered and the waits moved by the wall clock since clearLog().
+  const MachineLog& log() const { return log_; }
+  void clearLog();
+  // The events queued and not yet delivered.
+  std::vector<HostEvent> queuedEvents();
+  // The retrace whose start was announced last (-1: none yet).
+  std::int64_t lastRetrace() const { return lastRetrace_; }
+  // Runs again what `log` records, in simulated time and unheard by the host, until retrace
+  // `stopAt` starts or the program ends (finishRerun). Then the host hears restored(),
+  // graphicsMode() and that retrace, `queued` is queued, events the host pushed meanwhile are
+  // queued at that moment, the pacing is the machine's own again, and `done` is called.
+  void beginRerun(MachineLog log, std::int64_t stopAt, std::vector<HostEvent> queued,
+                  std::function<void()> done);
+  bool rerunning() const { return rerun_.has_value(); }
+  // A rerun to the program's end: the program has ended.
+  void finishRerun();
+  // Keys the PC keyboard holds down (see HeldKeys).
+  HeldKeys heldKeys() const { return heldKeys_; }
+  // Queues the release of each key the keyboard holds that `hostHolds` (given the key as
+  // extended << 7 | make code) says the host does not hold.
+  void releaseKeysNotHeld(const std::function<bool(int key)>& hostHolds);
 
   // ---- For the services (machine thread) ----
   Timeline& timeline() { return timeline_; }
@@ -153,6 +195,11 @@ class Machine {
   // A wait of the program that a played-back run goes on from by itself (continueWaits).
   void continuePlayedBackWait();
 
+  // The speaker's timer: a tone of `hz`, or off for 0, from now on.
+  void speakerTone(std::uint16_t hz);
+  // Whether console lines go to standard output (not while a state's log runs again).
+  bool echoing() const { return config_.echoConsole && !rerun_; }
+
   bool mouseLeft() const { return mouseLeft_; }
   // The random number generator's state.
   std::uint32_t randomState() const { return randomState_; }
@@ -169,6 +216,18 @@ class Machine {
   void holdWhilePaused();
   void announceRetraces(Nanos upTo);
   std::optional<Nanos> nextEventTime();
+  bool real() const { return timeline_.pacing() == Pacing::Real && !rerun_; }
+  bool interrupted() const { return stopRequested_ || paused_ || restoreRequested_; }
+  void endRerun();
+
+  struct Rerun {
+    std::int64_t stopAt = -1;
+    std::size_t nextJump = 0;
+    std::vector<WaitJump> jumps;
+    std::vector<HostEvent> queued;
+    std::function<void()> done;
+    HostSeam* host = nullptr;
+  };
 
   MachineConfig config_;
   HostSeam defaultHost_;
@@ -197,6 +256,21 @@ class Machine {
   std::uint32_t randomState_ = 0;
   std::vector<ExitProc> exitProcs_;
   int ioResult_ = 0;
+  SpeakerTimer speaker_;
+  std::int64_t speakerTick_ = 0;  // the tick of the speaker's last change
+  std::int64_t lastRetrace_ = -1;
+  HeldKeys heldKeys_{};
+  bool extendedNext_ = false;
+
+  MachineLog log_;
+  std::uint32_t waits_ = 0;     // waits begun since clearLog()
+  std::optional<Rerun> rerun_;  // machine thread only; pushEvent reads it under eventsMutex_
+  bool rerunFlag_ = false;      // under eventsMutex_
+  std::vector<HostEvent> pushedMeanwhile_;        // during a rerun, under eventsMutex_
+  std::vector<std::function<void()>> atRetrace_;  // under eventsMutex_
+  std::atomic<bool> atRetraceWaiting_{false};
+  std::shared_ptr<const RestoreRequest> restore_;  // under eventsMutex_
+  std::atomic<bool> restoreRequested_{false};
 };
 
 // Ends the program from outside (a frame limit, a closed window, a signal): runs the exit

@@ -25,18 +25,23 @@ TEST(HostSleep, WaitsSleepThroughTheHostAndNeverRunAheadOfTheWallClock) {
   Machine machine(RealConfig());
   MachineScope scope(machine);
   // A host whose sleep comes back early, as a page's timer or input handler may make it: at most
-  // 3 ms at a time.
-  int sleeps = 0;
+  // 3 ms at a time. What is measured is the time spent in it, not how often it is called: a
+  // loaded machine makes each sleep longer and the calls fewer.
+  Clock::duration slept{};
   machine.setSleepFunction([&](Clock::time_point until) {
-    ++sleeps;
-    std::this_thread::sleep_until(std::min(until, Clock::now() + milliseconds(3)));
+    const auto from = Clock::now();
+    std::this_thread::sleep_until(std::min(until, from + milliseconds(3)));
+    slept += Clock::now() - from;
   });
   const auto start = Clock::now();
   Delay(60);
   const auto elapsed = Clock::now() - start;
-  EXPECT_GE(elapsed, milliseconds(59));
+  EXPECT_GE(elapsed, milliseconds(59)) << "the machine ran ahead of the wall clock";
   EXPECT_GE(machine.now(), 60'000'000);
-  EXPECT_GE(sleeps, 15) << "every part of the wait is slept by the host";
+  // The machine never waits by itself: all but a moment of the wait is the host's sleep.
+  EXPECT_GE(slept, milliseconds(50))
+      << "slept by the host: " << std::chrono::duration<double, std::milli>(slept).count()
+      << " ms of " << std::chrono::duration<double, std::milli>(elapsed).count();
 }
 
 TEST(HostSleep, InputThatArrivesDuringASleepEndsTheWait) {

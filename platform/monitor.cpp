@@ -85,8 +85,9 @@ const MonitorPicture& Monitor::picture() const {
       static_cast<std::size_t>(MonitorPicture::kGraphicsWidth) * MonitorPicture::kGraphicsHeight;
   const auto visible = std::span(vga_.window).first(kSize);
   const RgbPalette palette = WidenedPalette(vga_.palette);
-  const bool same = !first && picture_.mode == MonitorPicture::Mode::Graphics &&
-                    palette == picture_.palette && std::ranges::equal(visible, picture_.pixels);
+  const bool same =
+      !first && picture_.mode == MonitorPicture::Mode::Graphics && palette == picture_.palette &&
+      std::equal(visible.begin(), visible.end(), picture_.pixels.begin(), picture_.pixels.end());
   if (same) return picture_;
   picture_.version = NewVersion();
   picture_.mode = MonitorPicture::Mode::Graphics;

@@ -9,7 +9,7 @@ void WriteLn(std::string_view text) {
   Machine& m = CurrentMachine();
   m.textScreen().writeLine(text);
   m.host().consoleLine(text);
-  if (m.config().echoConsole) {
+  if (m.echoing()) {
     // A copy for whoever watches the terminal; a closed or full stdout must not stop the game.
     static_cast<void>(std::fwrite(text.data(), 1, text.size(), stdout));
     std::fputc('\n', stdout);

@@ -8,13 +8,13 @@ namespace pc {
 void Sound(std::uint16_t hz) {
   Machine& m = CurrentMachine();
   // The timer chip cannot be given a divisor above 65535: 18 Hz and below leave it unchanged.
-  if (hz > 18) m.host().speaker(m.now(), hz);
+  if (hz > 18) m.speakerTone(hz);
   m.spend(kToneCost);
 }
 
 void NoSound() {
   Machine& m = CurrentMachine();
-  m.host().speaker(m.now(), 0);
+  m.speakerTone(0);
   m.spend(kToneCost);
 }
 

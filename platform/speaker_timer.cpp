@@ -40,6 +40,17 @@ bool SpeakerTimer::takeEdge() {
   return high_;
 }
 
+bool SpeakerTimer::runTo(std::int64_t tick) {
+  if (!on_) return high_;
+  if (pending_ == 0 && nextEdge_ < tick && count_ > 0) {
+    // A steady tone repeats every count ticks: skip the whole periods but the last.
+    const std::int64_t periods = (tick - nextEdge_) / count_;
+    if (periods > 1) nextEdge_ += (periods - 1) * count_;
+  }
+  while (nextEdge_ < tick) takeEdge();
+  return high_;
+}
+
 int SpeakerTimer::tone(std::int64_t tick, std::uint16_t hz) {
   if (hz == 0) {
     // The gate off: the output falls to its resting level at once.

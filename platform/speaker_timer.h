@@ -26,6 +26,26 @@ class SpeakerTimer {
   // At `tick`, once every edge before it has been taken: a tone of `hz` Hz, or the gate off for
   // 0. Returns the output's change at `tick` itself: +1 up, -1 down, 0 none.
   int tone(std::int64_t tick, std::uint16_t hz);
+  // Takes every edge before `tick` (whole periods of a steady tone at once); returns the level
+  // then.
+  bool runTo(std::int64_t tick);
+  bool sounding() const { return on_; }
+  bool high() const { return high_; }
+
+  // The timer's registers, for a state: a reader's values are checked before they are taken.
+  template <class Io>
+  void fields(Io& io) {
+    io.item(on_);
+    io.item(high_);
+    io.item(count_);
+    io.item(pending_);
+    io.item(nextEdge_);
+    if (count_ < 0 || count_ > 65536 || pending_ < 0 || pending_ > 65536 || nextEdge_ < 0 ||
+        (on_ && count_ == 0)) {
+      io.fail("the speaker timer's count is out of range");
+    }
+  }
+  bool operator==(const SpeakerTimer&) const = default;
 
  private:
   bool on_ = false;

@@ -24,6 +24,12 @@ std::chrono::steady_clock::time_point Timeline::wallAt(Nanos t) const {
   return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(epoch_.load() + t));
 }
 
+void Timeline::restart(Nanos t) {
+  now_.store(t, std::memory_order_relaxed);
+  epoch_.store(SteadyNanos() - t);
+  if (frozenWall_.load() >= 0) frozenWall_.store(t);
+}
+
 void Timeline::freezeWall() {
   if (frozenWall_.load() < 0) frozenWall_.store(SteadyNanos() - epoch_.load());
 }

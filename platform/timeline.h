@@ -35,6 +35,10 @@ class Timeline {
     if (t > now()) now_.store(t, std::memory_order_relaxed);
   }
 
+  // A restored state: machine time is `t` (earlier or later than now), and in real pacing the
+  // wall clock shows `t` now, standing still if it stood still.
+  void restart(Nanos t);
+
   // Real pacing: the machine time that the wall clock shows now.
   Nanos wallNow() const;
   // Real pacing: the wall-clock moment of machine time t.

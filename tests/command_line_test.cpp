@@ -112,7 +112,8 @@ TEST_F(CommandLineTest, HelpListsTheOptions) {
 TEST_F(CommandLineTest, RecordsAndPlaysBack) {
   const std::string recording = (dir_ / "r.jsonl").string();
   const std::string trace = (dir_ / "t.jsonl").string();
-  ASSERT_EQ(run("--headless --seed 5 --record " + recording).exitCode, 0);
+  // The game is over at frame 2273; the bound keeps a game that does not end from writing on.
+  ASSERT_EQ(run("--headless --seed 5 --frames 5000 --record " + recording).exitCode, 0);
   const std::string text = ReadFile(recording);
   EXPECT_TRUE(text.ends_with("{\"end\":\"gameover\",\"exit\":0}\n"))
       << text.substr(text.size() - 200);

@@ -174,6 +174,7 @@ TEST_F(NothingLostTest, AReaderThatGoesAwayStopsTheRunWith141) {
     const int devNull = ::open("/dev/null", O_RDWR);
     ::dup2(devNull, 0);
     ::dup2(devNull, 2);
+    ::alarm(test_files::kMostSecondsARun);  // kept across exec: SIGALRM ends a run that hangs
     ::execl(program.c_str(), program.c_str(), "--headless", "--replay", replay.c_str(), "--trace",
             trace.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);

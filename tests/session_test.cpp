@@ -57,6 +57,10 @@ class SessionTest : public ::testing::Test {
 
   fs::path file(const std::string& name) const { return dir_ / name; }
 
+  // More frames than any run here takes (the longest, a game of the scripted player, is over
+  // well before): a bound for the runs that record, so that a run that does not end stops.
+  static constexpr std::int64_t kMostFrames = 50'000;
+
   static Options Headless() {
     Options o;
     o.headless = true;
@@ -89,7 +93,7 @@ class SessionTest : public ::testing::Test {
   // A game of the scripted player, cut at `frames`.
   fs::path recordGame(std::optional<std::int64_t> frames = std::nullopt) {
     Options o = Headless();
-    o.frames = frames;
+    o.frames = frames.value_or(kMostFrames);
     o.record = file("game.jsonl");
     AutoPlayer player({true, true});
     run(o, &player);
@@ -218,6 +222,7 @@ TEST_F(SessionTest, WithoutCheckingTheTraceHoldsWhatTheRunProduced) {
   o.seed.reset();
   o.replay = file("stale.jsonl");
   o.noCheck = true;
+  o.frames = kMostFrames;
   o.trace = file("trace.jsonl");
   EXPECT_EQ(run(o), 0) << said_;
   EXPECT_TRUE(tests::SameLines(ReadFile(file("trace.jsonl")), ReadFile(recording)));
@@ -347,6 +352,7 @@ TEST_F(SessionTest, ASignalStopsTheRunWithItsExitCode) {
     const StopSignals signals;
     SignalAtFrame10 sender(signal);
     Options o = Headless();
+    o.frames = 1000;  // the signal comes at frame 10
     o.record = file("signalled.jsonl");
     Backend b;
     b.echoConsole = false;
@@ -415,6 +421,7 @@ TEST_F(SessionTest, AStopAtTheLastWaitKeepsTheGamesOwnEnd) {
 
 TEST_F(SessionTest, ARunTimeStopEndsTheRecordingWithItsError) {
   Options o = Headless();
+  o.frames = kMostFrames;
   o.record = file("error.jsonl");
   Typist plus('+');
   EXPECT_EQ(run(o, &plus), 205);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "host/replay/base64.h"
 #include "host/replay/replay_reader.h"
 
 namespace host {
@@ -80,7 +81,9 @@ std::optional<Replay> LoadReplay(const std::filesystem::path& file, std::string&
 }
 
 void AppendHeaderLine(std::string& out, const ReplayHeader& header) {
-  out += "{\"splitshot\":\"replay\",\"version\":1";
+  // A recording from a state is of version 2, which a reader of version 1 refuses.
+  out += header.state ? "{\"splitshot\":\"replay\",\"version\":2"
+                      : "{\"splitshot\":\"replay\",\"version\":1";
   if (header.seed) {
     out += ",\"seed\":";
     AppendInt(out, *header.seed);
@@ -88,6 +91,11 @@ void AppendHeaderLine(std::string& out, const ReplayHeader& header) {
   if (header.calibration) {
     out += ",\"calibration\":";
     AppendInt(out, *header.calibration);
+  }
+  if (header.state) {
+    out += ",\"state\":\"";
+    AppendBase64(out, *header.state);
+    out += '"';
   }
   out += "}\n";
 }

@@ -36,6 +36,8 @@ std::string_view InputName(int input);
 struct ReplayHeader {
   std::optional<std::uint32_t> seed;
   std::optional<std::int32_t> calibration;
+  // Version 2: the state the recording starts from (docs/state-format.md), not checked here.
+  std::optional<std::vector<std::uint8_t>> state = std::nullopt;
 };
 
 struct FrameLine {

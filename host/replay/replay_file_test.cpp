@@ -80,6 +80,19 @@ TEST(ReplayFileTest, WritesTheFieldsInTheFormatsOrder) {
   text.clear();
   AppendHeaderLine(text, {});
   EXPECT_EQ(text, "{\"splitshot\":\"replay\",\"version\":1}\n");
+  // A recording from a state is of version 2, with the state's bytes in Base64; they read back.
+  text.clear();
+  ReplayHeader fromState;
+  fromState.calibration = 7;
+  fromState.state = std::vector<std::uint8_t>{'f', 'o', 'o', 'b'};
+  AppendHeaderLine(text, fromState);
+  EXPECT_EQ(text,
+            "{\"splitshot\":\"replay\",\"version\":2,\"calibration\":7,\"state\":\"Zm9vYg==\"}\n");
+  std::string error;
+  const auto read = ParseReplay(text, error);
+  ASSERT_TRUE(read) << error;
+  EXPECT_EQ(read->header.state, fromState.state);
+  EXPECT_EQ(read->header.calibration, 7);
 
   StateWords words{};
   words[2] = 5;  // lives
@@ -143,7 +156,11 @@ TEST(ReplayFileTest, RefusesABadFileNamingTheLine) {
       {"{\"frame\":1}\n", "line 1: not a replay header"},
       {"{\"splitshot\":\"game\",\"version\":1}\n",
        "line 1: the header's \"splitshot\" must be \"replay\""},
-      {"{\"splitshot\":\"replay\",\"version\":2}\n", "line 1: unsupported \"version\""},
+      {"{\"splitshot\":\"replay\",\"version\":3}\n", "line 1: unsupported \"version\""},
+      {"{\"splitshot\":\"replay\",\"version\":2}\n", "line 1: a replay of version 2 must hold"},
+      {"{\"splitshot\":\"replay\",\"version\":2,\"state\":\"Zg=\"}\n", "line 1: \"state\" must be"},
+      {"{\"splitshot\":\"replay\",\"version\":2,\"state\":1}\n", "line 1: \"state\" must be"},
+      {"{\"splitshot\":\"replay\",\"version\":1,\"state\":\"not read\"}\n", ""},
       {"{\"splitshot\":\"replay\"}\n", "line 1: the header has no \"version\""},
       {"{\"splitshot\":\"replay\",\"version\":1,\"seed\":-1}\n", "line 1: \"seed\" must be"},
       {"{\"splitshot\":\"replay\",\"version\":1,\"calibration\":0}\n",

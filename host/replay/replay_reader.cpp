@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "host/replay/base64.h"
 #include "host/replay/json_reader.h"
 #include "host/replay/quoted_value.h"
 
@@ -12,6 +13,8 @@ namespace {
 
 bool ReadHeader(json::Reader& r, ReplayHeader& header) {
   bool sawMagic = false, sawVersion = false;
+  std::int64_t version = 0;
+  std::optional<std::string_view> stateText;  // read as a state in version 2 alone
   std::string_view key;
   r.beginObject();
   while (r.nextKey(key)) {
@@ -22,11 +25,17 @@ bool ReadHeader(json::Reader& r, ReplayHeader& header) {
       }
       sawMagic = true;
     } else if (key == "version") {
-      std::int64_t v = 0;
-      if (!r.tryInteger(v, INT64_MIN, INT64_MAX) || v != 1) {
-        return r.fail("unsupported \"version\" (this program reads version 1)");
+      if (!r.tryInteger(version, INT64_MIN, INT64_MAX) || (version != 1 && version != 2)) {
+        return r.fail("unsupported \"version\" (this program reads versions 1 and 2)");
       }
       sawVersion = true;
+    } else if (key == "state" && r.peek() == json::Kind::String) {
+      std::string_view v;
+      if (!r.readString(v)) return false;
+      stateText = v;
+    } else if (key == "state") {
+      stateText = std::string_view();  // not a string: no state
+      if (!r.skipValue()) return false;
     } else if (key == "seed") {
       std::int64_t v = 0;
       if (!r.tryInteger(v, 0, 0xFFFFFFFF)) {
@@ -46,6 +55,14 @@ bool ReadHeader(json::Reader& r, ReplayHeader& header) {
   if (r.failed()) return false;
   if (!sawMagic) return r.fail("not a replay header: no \"splitshot\":\"replay\"");
   if (!sawVersion) return r.fail("the header has no \"version\"");
+  // Version 1 knows no state: a field of that name is one it does not know, and ignores.
+  if (version == 2) {
+    if (!stateText) return r.fail("a replay of version 2 must hold its \"state\"");
+    header.state = DecodeBase64(*stateText);
+    if (!header.state || header.state->empty()) {
+      return r.fail("\"state\" must be a state file's bytes in Base64");
+    }
+  }
   return r.finish();
 }
 

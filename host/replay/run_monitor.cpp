@@ -35,7 +35,7 @@ RunMonitor::RunMonitor(const MonitorConfig& config) : config_(config) {
 }
 
 void RunMonitor::calibrated(std::int32_t& count) {
-  if (config_.replay && config_.replay->header().calibration) {
+  if (!restoring_ && config_.replay && config_.replay->header().calibration) {
     count = *config_.replay->header().calibration;
   }
   calibration_ = count;
@@ -84,6 +84,11 @@ void RunMonitor::frameBegin() {
       }
       stop(StopReason::BadReplay, 2);
     }
+    // A run from a state passes over the replay's lines of the frames before the state's.
+    while (pending_ == Pending::Frame && config_.replay->frame().frame < next) {
+      pending_ = Pending::Unread;
+      if (!readPending()) stop(StopReason::BadReplay, 2);
+    }
     if (pending_ == Pending::Ended) {
       const std::optional<EndLine>& end = config_.replay->end();
       if (config_.check && end && end->kind != EndKind::Stopped) {
@@ -122,7 +127,8 @@ void RunMonitor::frameBegin() {
 
 void RunMonitor::key(std::uint8_t& character) {
   if (!open_) return;
-  if (line_ && line_->key) {
+  if (restoring_) {
+  } else if (line_ && line_->key) {
     character = *line_->key;
   } else if (config_.player) {
     config_.player->key(frame_, character);
@@ -133,7 +139,8 @@ void RunMonitor::key(std::uint8_t& character) {
 void RunMonitor::input(prog::Input which, bool& value) {
   if (!open_) return;
   const int i = static_cast<int>(which);
-  if (line_ && line_->inputs[i]) {
+  if (restoring_) {
+  } else if (line_ && line_->inputs[i]) {
     value = *line_->inputs[i];
   } else if (config_.player) {
     config_.player->input(frame_, which, value);
@@ -145,7 +152,7 @@ void RunMonitor::clock(float& reading) {
   // Readings outside the frames (the speed calibration) are neither replaced nor recorded: the
   // header's calibration stands for them.
   if (!open_) return;
-  if (line_ && line_->hasClock && clockRead_ < line_->clock.size()) {
+  if (!restoring_ && line_ && line_->hasClock && clockRead_ < line_->clock.size()) {
     reading = std::bit_cast<float>(line_->clock[clockRead_]);
   }
   ++clockRead_;
@@ -177,10 +184,72 @@ void RunMonitor::ending(prog::Ending how) {
   if (config_.onEnding) config_.onEnding(how);
 }
 
+void RunMonitor::restored(std::int64_t framesBegun, std::span<const prog::Observation> since) {
+  struct Restoring {
+    bool& flag;
+    explicit Restoring(bool& f) : flag(f) { flag = true; }
+    ~Restoring() { flag = false; }
+    Restoring(const Restoring&) = delete;
+    Restoring& operator=(const Restoring&) = delete;
+  } restoring(restoring_);
+  open_ = false;
+  line_ = nullptr;
+  frame_ = framesBegun;
+  if (config_.replay && config_.reopenReplay && config_.replay->lastFrame() > framesBegun) {
+    config_.replay = config_.reopenReplay();
+    pending_ = Pending::Unread;
+  }
+  // The replay's lines of the frames before the state's checkpoint are passed over.
+  while (config_.replay && readPending() && pending_ == Pending::Frame &&
+         config_.replay->frame().frame <= frame_) {
+    pending_ = Pending::Unread;
+  }
+  using K = prog::Observation::Kind;
+  for (const prog::Observation& o : since) {
+    for (std::uint32_t n = 0; n < o.repeat; ++n) {
+      switch (o.kind) {
+        case K::Calibrated: {
+          auto count = static_cast<std::int32_t>(o.value);
+          calibrated(count);
+          break;
+        }
+        case K::FrameBegin:
+          frameBegin();
+          break;
+        case K::Key: {
+          auto character = static_cast<std::uint8_t>(o.value);
+          key(character);
+          break;
+        }
+        case K::Input: {
+          bool value = o.value != 0;
+          input(static_cast<prog::Input>(o.which), value);
+          break;
+        }
+        case K::Clock: {
+          auto reading = std::bit_cast<float>(o.value);
+          clock(reading);
+          break;
+        }
+        case K::Sound:
+          if (o.which < prog::kSoundNames.size()) sound(prog::kSoundNames[o.which]);
+          break;
+        case K::FrameEnd:
+          frameEnd();
+          break;
+        case K::Ending:
+          ending(static_cast<prog::Ending>(o.which));
+          break;
+      }
+    }
+  }
+}
+
 void RunMonitor::closeFrame(bool completed, bool running) {
   open_ = false;
   const bool compare = config_.check && line_ && difference_.empty();
   if (config_.writer || (compare && line_->hasState)) CaptureGameState(current_.state.values);
+  writeHeader();
   if (config_.writer) config_.writer->frame(current_);
   const bool differs = compare && compareFrame();
   if (config_.listener) config_.listener->frameClosed(frame_, completed);
@@ -209,7 +278,15 @@ bool RunMonitor::compareFrame() {
 void RunMonitor::writeHeader() {
   if (!config_.writer || headerWritten_) return;
   headerWritten_ = true;
-  config_.writer->header({seed_, calibration_});
+  if (config_.startState) {
+    // The state holds the seed, and the calibration's count if it was made before it.
+    ReplayHeader header;
+    header.calibration = calibration_;
+    header.state = *config_.startState;
+    config_.writer->header(header);
+    return;
+  }
+  config_.writer->header({seed_, calibration_, std::nullopt});
 }
 
 int RunMonitor::finish(const pc::ProgramEnd& end) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/replay/replay_file.h"
 #include "host/replay/replay_reader.h"
@@ -64,6 +65,11 @@ struct MonitorConfig {
   std::function<void(prog::Ending)> onEnding;
   // Told at the end of each frame (a page holds a tapped key until a frame has read it).
   std::function<void()> onFrameEnd;
+  // The state the run starts from (a recording of it is of version 2 and carries it).
+  const std::vector<std::uint8_t>* startState = nullptr;
+  // Opens the replay again from its start, for a run put back to a state before the frames it
+  // has read (a replay is read forwards only).
+  std::function<ReplayReader*()> reopenReplay;
 };
 
 class RunMonitor final : public prog::RunObserver {
@@ -79,6 +85,10 @@ class RunMonitor final : public prog::RunObserver {
   void sound(const char* name) override;
   void frameEnd() override;
   void ending(prog::Ending how) override;
+  // The run was put back to a state: the frames and the reads of the frame under way are taken
+  // as they were, without replacing anything, and the frames that end on the way are recorded
+  // and compared as any.
+  void restored(std::int64_t framesBegun, std::span<const prog::Observation> since) override;
 
   // After the program has ended: closes the frame it cut short, writes the end line, checks the
   // end. Returns the exit code of the session (3 after a difference, 2 when the replay turned
@@ -114,6 +124,7 @@ class RunMonitor final : public prog::RunObserver {
   std::optional<prog::Ending> ending_;
   StopReason stopReason_ = StopReason::None;
   std::string difference_;
+  bool restoring_ = false;  // inside restored(): values are taken, not replaced
 };
 
 }  // namespace host

@@ -76,6 +76,13 @@ void Audio::tone(pc::Nanos time, std::uint16_t hz) {
   changes_.push_back({time, hz});
 }
 
+void Audio::restored(pc::Nanos now, const pc::SpeakerTimer& timer) {
+  if (device_ == 0) return;
+  std::lock_guard lock(mutex_);
+  changes_.clear();  // of the timeline left behind
+  restart_.emplace(now, timer);
+}
+
 void Audio::Callback(void* self, Uint8* stream, int bytes) {
   static_cast<Audio*>(self)->fill(reinterpret_cast<std::int16_t*>(stream),
                                   static_cast<std::size_t>(bytes) / sizeof(std::int16_t));
@@ -90,6 +97,10 @@ void Audio::fill(std::int16_t* out, std::size_t count) {
       return;
     }
     now = clock_->wallNow();
+    if (restart_) {
+      synth_.restart(restart_->first, restart_->second);
+      restart_.reset();
+    }
   }
   // Sound is made for the machine time `lead_` before now. An output whose clock runs fast gets
   // its surplus as a held level, one that runs slow (or stalled) has the sound it missed left out.
@@ -125,6 +136,7 @@ void Audio::fill(std::int16_t* out, std::size_t count) {
   synth_.render(out, make);
   std::fill(out + make, out + count, make > 0 ? out[make - 1] : last_);
   last_ = out[count - 1];
+  if (quiet_) std::fill(out, out + count, std::int16_t{0});
 }
 
 std::vector<pc::Nanos> Audio::handOverLags() const {

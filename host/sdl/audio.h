@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "host/sdl/window_seam.h"
@@ -30,6 +32,9 @@ class Audio final : public SpeakerSink {
   void stop();
   // On the machine's thread.
   void tone(pc::Nanos time, std::uint16_t hz) override;
+  void restored(pc::Nanos now, const pc::SpeakerTimer& timer) override;
+  // While quiet (rewinding), the output is silent; the sound goes on being made, unheard.
+  void setQuiet(bool quiet) { quiet_ = quiet; }
 
   // How long after its machine time a sound was handed to the output, in the callbacks so far
   // (nanoseconds, sorted), and the output's own buffer, which comes on top.
@@ -56,9 +61,12 @@ class Audio final : public SpeakerSink {
   std::int16_t last_ = 0;  // the last sample handed over
   std::atomic<std::int64_t> lateChanges_{0};
   std::atomic<pc::Nanos> maxLate_{0};
+  std::atomic<bool> quiet_{false};
 
   mutable std::mutex mutex_;  // guards the changes and the lags
   std::vector<Change> changes_;
+  // A state put back: the synthesis starts again from its moment and timer.
+  std::optional<std::pair<pc::Nanos, pc::SpeakerTimer>> restart_;
   std::vector<Change> taken_;  // the callback's own, reused
   std::vector<pc::Nanos> lags_;
 };

@@ -23,8 +23,11 @@ constexpr Sint16 kTriggerThreshold = 16384;
 
 }  // namespace
 
-Controllers::Controllers(std::function<void(const std::set<int>&)> held)
-    : held_(std::move(held)), started_(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {}
+Controllers::Controllers(std::function<void(const std::set<int>&)> held,
+                         std::function<void(bool)> rewind)
+    : held_(std::move(held)),
+      started_(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0),
+      rewind_(std::move(rewind)) {}
 
 Controllers::~Controllers() {
   for (const auto& [id, controller] : open_) SDL_GameControllerClose(controller);
@@ -70,7 +73,16 @@ void Controllers::handle(const SDL_Event& event) {
 
 void Controllers::update() {
   std::set<int> usages;
-  for (const auto& [id, controller] : open_) usages.merge(PadUsages(StateOf(controller)));
+  bool rewind = false;
+  for (const auto& [id, controller] : open_) {
+    usages.merge(PadUsages(StateOf(controller)));
+    rewind = rewind || SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_TRIGGERLEFT) >=
+                           kTriggerThreshold;
+  }
+  if (rewind != rewinding_) {
+    rewinding_ = rewind;
+    if (rewind_) rewind_(rewind);
+  }
   if (usages == usages_) return;
   usages_ = std::move(usages);
   held_(usages_);

@@ -15,8 +15,10 @@ namespace host {
 
 class Controllers {
  public:
-  // `held` is told the keys the controllers hold whenever that changes.
-  explicit Controllers(std::function<void(const std::set<int>& usages)> held);
+  // `held` is told the keys the controllers hold whenever that changes, `rewind` whether a left
+  // trigger is held (the window's rewind, no key of the game).
+  explicit Controllers(std::function<void(const std::set<int>& usages)> held,
+                       std::function<void(bool)> rewind = {});
   ~Controllers();
   Controllers(const Controllers&) = delete;
   Controllers& operator=(const Controllers&) = delete;
@@ -35,6 +37,8 @@ class Controllers {
   bool started_ = false;
   std::map<SDL_JoystickID, SDL_GameController*> open_;
   std::set<int> usages_;
+  std::function<void(bool)> rewind_;
+  bool rewinding_ = false;
 };
 
 }  // namespace host

@@ -38,11 +38,15 @@ Input::Action Input::handle(const SDL_Event& event, std::int64_t now) {
         return Action::ToggleFullscreen;
       }
       if (k.scancode == SDL_SCANCODE_F12) return Action::Screenshot;
+      if (k.scancode == SDL_SCANCODE_F5) return Action::SaveState;
+      if (k.scancode == SDL_SCANCODE_F7) return Action::LoadState;
+      if (k.scancode == SDL_SCANCODE_BACKSPACE) return Action::Rewind;
       keys_.down(SharedKeys<pc::KeyboardFeed>::kKeyboard, k.scancode, now);
       if (!TypesText(k)) flush();
       return Action::None;
     }
     case SDL_KEYUP:
+      if (event.key.keysym.scancode == SDL_SCANCODE_BACKSPACE) return Action::RewindEnd;
       keys_.up(SharedKeys<pc::KeyboardFeed>::kKeyboard, event.key.keysym.scancode);
       return Action::None;
     case SDL_TEXTINPUT:

@@ -17,7 +17,7 @@ namespace host {
 class Input {
  public:
   // The window's own keys, which the game never sees.
-  enum class Action { None, ToggleFullscreen, Screenshot };
+  enum class Action { None, ToggleFullscreen, Screenshot, SaveState, LoadState, Rewind, RewindEnd };
   using Sink = std::function<void(const pc::HostEvent&)>;
 
   explicit Input(const Sink& sink) : sink_(sink), keyboard_(sink), keys_(keyboard_) {}
@@ -32,6 +32,8 @@ class Input {
   void repeat(std::int64_t now) { keyboard_.repeat(now); }
   // The game controllers now hold exactly these keys (USB HID usages).
   void padHeld(const std::set<int>& usages, std::int64_t now) { keys_.hold(kPad, usages, now); }
+  // The PC keys the host's keys and controllers hold now.
+  pc::HeldKeys heldPcKeys() const { return keyboard_.heldPcKeys(); }
 
  private:
   static constexpr SharedKeys<pc::KeyboardFeed>::Source kPad = 2;

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "host/fanout_seam.h"
 #include "host/sdl/audio.h"
 #include "host/sdl/away_pause.h"
 #include "host/sdl/controller.h"
@@ -25,6 +26,7 @@
 #include "host/sdl/screenshot.h"
 #include "host/sdl/video.h"
 #include "host/sdl/window_seam.h"
+#include "host/sdl/window_states.h"
 #include "host/sdl/window_stats.h"
 #include "host/session.h"
 #include "host/speaker_synth.h"
@@ -101,11 +103,14 @@ constexpr pc::Nanos kPlayedBackHold = 3'000'000'000;
 // `link`; `exitCode` and `end` are its end's, set before the seam hears of the end.
 class MachineThread {
  public:
-  MachineThread(const Options& options, WindowSeam& seam, MachineLink& link)
-      : thread_([&options, &seam, &link, this] {
+  MachineThread(const Options& options, WindowSeam& seam, WindowStates& states, MachineLink& link)
+      : thread_([&options, &seam, &states, &link, this] {
+          FanoutSeam seams;
+          seams.add(&states);  // first: a rewind asked at a retrace hides that retrace's picture
+          seams.add(&seam);
           Backend backend;
           backend.pacing = pc::Pacing::Real;
-          backend.seam = &seam;
+          backend.seam = &seams;
           backend.liveInput = true;
           backend.stopSignal = StopSignals::caught();
           backend.playedBackHold = kPlayedBackHold;
@@ -116,12 +121,16 @@ class MachineThread {
             startAudio(&machine.timeline());
             link.attach(machine);
           };
+          backend.onStates = [&](prog::RunStates& runStates) {
+            if (running) states.attach(*running, runStates);
+          };
           if (!options.replay) {
             backend.onEnding = [&seam](prog::Ending how) {
               if (how == prog::Ending::GameOver) seam.waitsForEnter();
             };
           }
           backend.onEnd = [&] {
+            states.detach();
             if (running) seam.programEnded(running->textScreen());
             stopAudio();
             link.detach();
@@ -185,14 +194,18 @@ class MachineThread {
 // window, until the program ends.
 class EventLoop {
  public:
-  EventLoop(const Options& options, Video& video, MachineLink& link, WindowSeam& seam)
+  EventLoop(const Options& options, Video& video, MachineLink& link, WindowSeam& seam,
+            WindowStates& states, Audio* audio)
       : video_(video),
         link_(link),
         seam_(seam),
+        states_(states),
+        audio_(audio),
         folder_(options.screenshots.value_or(".")),
         input_([&link](const pc::HostEvent& event) { link.push(event); }),
         away_(link, !options.noPause),
-        controllers_([this](const std::set<int>& usages) { input_.padHeld(usages, NowNs()); }) {}
+        controllers_([this](const std::set<int>& usages) { input_.padHeld(usages, NowNs()); },
+                     [this](bool on) { rewind(on); }) {}
 
   void run(WindowStats& stats);
   ShownScreen& screen() { return screen_; }
@@ -200,11 +213,18 @@ class EventLoop {
  private:
   bool handle(const SDL_Event& event);  // false once the program has ended
   void screenshot();
+  void rewind(bool on);
+  // Says in the title what a state key did, for a moment.
+  void tell(const std::string& what);
   void showTitle();
 
   Video& video_;
   MachineLink& link_;
   WindowSeam& seam_;
+  WindowStates& states_;
+  Audio* audio_;
+  std::string told_;  // what a state key did, said until toldUntil_
+  WindowSeam::Clock::time_point toldUntil_;
   std::filesystem::path folder_;
   Input input_;
   AwayPause away_;
@@ -256,6 +276,7 @@ void EventLoop::run(WindowStats& stats) {
     }
     input_.flush();
     input_.repeat(NowNs());
+    if (const auto saved = states_.poll()) tell(*saved);
     showTitle();
     if (running && moment && Clock::now() >= *moment - kEarly) {
       seam_.waitForRetrace(schedule.retraces, screen_, *moment + kLate);
@@ -292,18 +313,61 @@ bool EventLoop::handle(const SDL_Event& event) {
     case Input::Action::Screenshot:
       screenshot();
       break;
+    case Input::Action::SaveState:
+      states_.save();
+      break;
+    case Input::Action::LoadState:
+      states_.hostHolds(input_.heldPcKeys());
+      tell(states_.load());
+      break;
+    case Input::Action::Rewind:
+      rewind(true);
+      break;
+    case Input::Action::RewindEnd:
+      rewind(false);
+      break;
     case Input::Action::None:
       break;
   }
   return true;
 }
 
+void EventLoop::rewind(bool on) {
+  if (on == states_.rewinding()) return;
+  if (on && !states_.refusal().empty()) {
+    tell("no rewind: " + states_.refusal());
+    return;
+  }
+  states_.hostHolds(input_.heldPcKeys());
+  states_.setRewinding(on);
+  seam_.holdPictures(on);
+  if (audio_) audio_->setQuiet(on);
+  if (on) {
+    told_.clear();
+  } else {
+    tell("rewound");
+  }
+}
+
+void EventLoop::tell(const std::string& what) {
+  std::printf("splitshot: %s\n", what.c_str());
+  std::fflush(stdout);
+  told_ = what;
+  toldUntil_ = WindowSeam::Clock::now() + std::chrono::seconds(2);
+}
+
 // The title says what the game waits for when that is not plain: the player to come back, or
-// Enter at game over, where the game gives no word of its own.
+// Enter at game over, where the game gives no word of its own; and for a moment what a state key
+// did.
 void EventLoop::showTitle() {
+  if (!told_.empty() && WindowSeam::Clock::now() >= toldUntil_) told_.clear();
   std::string title = "splitshot";
   if (away_.paused()) {
     title += " (paused)";
+  } else if (states_.rewinding()) {
+    title += " (rewinding)";
+  } else if (!told_.empty()) {
+    title += " (" + told_ + ")";
   } else if (seam_.waitingForEnter()) {
     title += " (Game over: Enter leaves)";
   }
@@ -331,9 +395,16 @@ int RunWindowed(const Options& options) {
   WindowStats stats;
   WindowSeam seam(PostWakeEvent);
   MachineLink link;
+  std::string refusal;
+  if (options.replay) {
+    refusal = "not while a replay plays";
+  } else if (options.record || options.trace) {
+    refusal = "not while recording";
+  }
+  WindowStates states(QuickStateFile(), PostWakeEvent, refusal);
   SdlScope sdl;  // SDL ends after the machine's thread, which may still post to it
   std::optional<MachineThread> machine;
-  if (DisplayNamed()) machine.emplace(options, seam, link);
+  if (DisplayNamed()) machine.emplace(options, seam, states, link);
   const bool started = StartSdl();
   std::unique_ptr<Video> video;
   if (started) {
@@ -349,9 +420,9 @@ int RunWindowed(const Options& options) {
   std::unique_ptr<Audio> audio;
   if (!options.mute) audio = std::make_unique<Audio>(AmplitudeForVolume(options.volume));
   seam.setSpeaker(audio.get());
-  if (!machine) machine.emplace(options, seam, link);
+  if (!machine) machine.emplace(options, seam, states, link);
   machine->setAudio(audio.get());
-  EventLoop loop(options, *video, link, seam);
+  EventLoop loop(options, *video, link, seam, states, audio.get());
   loop.run(stats);
   int exitCode = machine->exitCode();
   // A signal after the program's last frame stops the run all the same.

@@ -1,5 +1,7 @@
 #include "host/sdl/window_seam.h"
 
+#include <utility>
+
 namespace host {
 
 WindowSeam::WindowSeam(std::function<void()> wake) : wake_(std::move(wake)) {}
@@ -52,12 +54,12 @@ std::optional<pc::TextScreen> WindowSeam::endText() const {
 
 void WindowSeam::retraceAhead(std::int64_t index, const pc::Monitor& monitor) {
   // The machine sleeps until the retrace and may well wake late: the picture waits ready.
-  publish(index, monitor.picture());
+  if (!holdPictures_) publish(index, monitor.picture());
   retraced_.notify_all();
 }
 
 void WindowSeam::retrace(std::int64_t index, const pc::Monitor& monitor) {
-  publish(index, monitor.picture());
+  if (!holdPictures_ || std::exchange(showNext_, false)) publish(index, monitor.picture());
   std::optional<Clock::time_point> next;
   if (timeline_) next = timeline_->wallAt(pc::RetraceTiming::retraceStart(index + 1));
   {
@@ -70,6 +72,11 @@ void WindowSeam::retrace(std::int64_t index, const pc::Monitor& monitor) {
 
 void WindowSeam::speaker(pc::Nanos time, std::uint16_t hz) {
   if (SpeakerSink* sink = speaker_.load()) sink->tone(time, hz);
+}
+
+void WindowSeam::restored(pc::Nanos now, const pc::SpeakerTimer& timer) {
+  showNext_ = true;
+  if (SpeakerSink* sink = speaker_.load()) sink->restored(now, timer);
 }
 
 bool WindowSeam::hasEnded() const {

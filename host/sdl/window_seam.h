@@ -28,6 +28,8 @@ class SpeakerSink {
  public:
   virtual ~SpeakerSink() = default;
   virtual void tone(pc::Nanos time, std::uint16_t hz) = 0;
+  // The machine was put back to a state: from machine time `now` on, the timer is `timer`.
+  virtual void restored(pc::Nanos /*now*/, const pc::SpeakerTimer& /*timer*/) {}
 };
 
 class WindowSeam final : public pc::HostSeam {
@@ -45,6 +47,7 @@ class WindowSeam final : public pc::HostSeam {
   void retraceAhead(std::int64_t index, const pc::Monitor& monitor) override;
   void retrace(std::int64_t index, const pc::Monitor& monitor) override;
   void speaker(pc::Nanos time, std::uint16_t hz) override;
+  void restored(pc::Nanos now, const pc::SpeakerTimer& timer) override;
   // The program has ended (on the machine's thread): from now on the monitor shows the text
   // screen as the program left it, its last line on it, with the cursor showing.
   void programEnded(const pc::TextScreen& text);
@@ -70,6 +73,9 @@ class WindowSeam final : public pc::HostSeam {
   // (one newer than `shown`), or at `until`.
   void waitForRetrace(std::int64_t seen, const ShownScreen& shown, Clock::time_point until) const;
   void askToWake() { wakeAsked_ = true; }
+  // While on (rewinding), only the picture of each state put back is passed on: the moments the
+  // machine runs on from it in between are not shown.
+  void holdPictures(bool on) { holdPictures_ = on; }
   // Copies the shown screen into `out` if it changed since `out` was taken and is due by `upTo`
   // (a picture made ready ahead of its retrace is not, until then).
   bool take(ShownScreen& out, Clock::time_point upTo) const;
@@ -83,6 +89,8 @@ class WindowSeam final : public pc::HostSeam {
 
   ShownScreen work_;  // the machine thread's copy
   std::atomic<bool> wakeAsked_{false};
+  std::atomic<bool> holdPictures_{false};
+  bool showNext_ = false;  // a state was put back: its retrace's picture is shown
   std::atomic<bool> waitingForEnter_{false};
 
   mutable std::mutex mutex_;

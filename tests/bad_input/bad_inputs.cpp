@@ -1,6 +1,7 @@
 #include "tests/bad_input/bad_inputs.h"
 
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <fstream>
@@ -246,6 +247,107 @@ Case ReplayCaseWith(std::string damage, std::string text, std::vector<std::strin
 
 // A command line case: the arguments after the program's name; "DIR" stands for the case's
 // folder.
+std::string ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The state file of frame 20 of a seeded game, made by the game as built, and its parts (see
+// docs/state-format.md).
+constexpr std::size_t kStateHeader = 22;
+void SetCrc(std::string& state) {
+  const auto* data = reinterpret_cast<const Bytef*>(state.data() + kStateHeader);
+  const uLong crc =
+      crc32(crc32(0L, Z_NULL, 0), data, static_cast<uInt>(state.size() - kStateHeader));
+  for (int i = 0; i < 4; ++i) state[18 + i] = static_cast<char>(crc >> (8 * i) & 0xFF);
+}
+
+// A case that starts from the good state damaged by `damage` (or, for a null one, another file
+// in the place of a state).
+Case StateCase(std::string damage, std::function<void(std::string&)> change,
+               std::string file = "work.state") {
+  return {"state file", std::move(damage),
+          [change = std::move(change), file = std::move(file)](const fs::path& work) {
+            if (change) {
+              std::string state = ReadBytes(SPLITSHOT_GOOD_STATE);
+              change(state);
+              WriteText(work / file, state);
+            }
+            const std::string path = file.find("DIR") != std::string::npos
+                                         ? InFolder({file}, work)[0]
+                                         : (work / file).string();
+            return std::vector<std::string>{
+                "--headless", "--dir", (work / "data").string(), "--load-state", path,
+                "--frames",   "40"};
+          }};
+}
+
+// Where `name` (a code name) begins in a state.
+std::size_t NameAt(const std::string& state, const std::string& name) {
+  const std::size_t at = state.find(name);
+  if (at == std::string::npos) throw std::runtime_error("no " + name + " in the good state");
+  return at;
+}
+
+void AddStateCases(std::vector<Case>& cases) {
+  cases.push_back(StateCase("as saved", [](std::string&) {}));
+  cases.push_back(StateCase("empty", [](std::string& s) { s.clear(); }));
+  cases.push_back(StateCase("cut off inside its header", [](std::string& s) { s.resize(15); }));
+  cases.push_back(
+      StateCase("truncated (the first half)", [](std::string& s) { s.resize(s.size() / 2); }));
+  cases.push_back(StateCase("foreign (the driver file in its place)", [](std::string& s) {
+    s = ReadBytes(fs::path(SPLITSHOT_DATA_DIR) / "SVGA256.BGI");
+  }));
+  cases.push_back(StateCase("of format version 2", [](std::string& s) { s[8] = 2; }));
+  cases.push_back(StateCase("of another build's layout", [](std::string& s) { s[10] = 9; }));
+  cases.push_back(StateCase("a length beyond the largest state", [](std::string& s) {
+    s[14] = 0;
+    s[15] = 0;
+    s[16] = 0x10;
+    s[17] = 0;
+  }));
+  cases.push_back(
+      StateCase("a byte of its data changed", [](std::string& s) { s[40000] ^= 0x10; }));
+  cases.push_back(StateCase("a byte after its data", [](std::string& s) { s += '\x01'; }));
+  cases.push_back(StateCase("zeros after its data, to 256 KiB",
+                            [](std::string& s) { s.resize(256 * 1024, '\0'); }));
+  cases.push_back(
+      StateCase("longer than 256 KiB", [](std::string& s) { s.resize(300 * 1024, '\0'); }));
+  cases.push_back(
+      StateCase("code named that this build has not (CRC-32 made to match)", [](std::string& s) {
+        s[NameAt(s, "RestoreKeyboard") + 4] = 'X';
+        SetCrc(s);
+      }));
+  cases.push_back(
+      StateCase("a keyboard buffer end out of range (CRC-32 made to match)", [](std::string& s) {
+        // Vector 9's name (the program's handler), the buffer's 16 words, then its head.
+        const std::size_t name = NameAt(s, std::string("\x11\0\0\0KeyboardInterrupt", 21));
+        s[name + 21 + 32 + 1] = 0x40;
+        SetCrc(s);
+      }));
+  cases.push_back(
+      StateCase("its data cut and its length and CRC-32 made to match", [](std::string& s) {
+        s.resize(s.size() - 100);
+        const auto length = static_cast<std::uint32_t>(s.size() - kStateHeader);
+        for (int i = 0; i < 4; ++i) s[14 + i] = static_cast<char>(length >> (8 * i) & 0xFF);
+        SetCrc(s);
+      }));
+  cases.push_back(StateCase("a directory", nullptr, "DIR/data"));
+  cases.push_back(StateCase("missing", nullptr, "DIR/nowhere.state"));
+  cases.push_back({"state file", "as saved, its graphics driver gone from the data folder",
+                   [](const fs::path& work) {
+                     WriteText(work / "work.state", ReadBytes(SPLITSHOT_GOOD_STATE));
+                     fs::remove(work / "data" / "SVGA256.BGI");
+                     return std::vector<std::string>{"--headless",
+                                                     "--dir",
+                                                     (work / "data").string(),
+                                                     "--load-state",
+                                                     (work / "work.state").string(),
+                                                     "--frames",
+                                                     "40"};
+                   }});
+}
+
 Case CommandLineCase(std::vector<std::string> args) {
   std::string shown;
   for (const std::string& a : args) shown += (shown.empty() ? "" : " ") + a;
@@ -283,7 +385,13 @@ std::vector<Case> AllCases() {
   cases.push_back(ReplayCase("not JSON", "splitshot replay, version 1\n"));
   cases.push_back(ReplayCase("a JSON array for its header", "[1,2,3]\n"));
   cases.push_back(ReplayCase("cut off inside its header", "{\"splitshot\":\"replay\",\"vers"));
-  cases.push_back(ReplayCase("of version 2", "{\"splitshot\":\"replay\",\"version\":2}\n" + frame));
+  cases.push_back(ReplayCase("of version 3", "{\"splitshot\":\"replay\",\"version\":3}\n" + frame));
+  cases.push_back(ReplayCase("of version 2 without its state",
+                             "{\"splitshot\":\"replay\",\"version\":2}\n" + frame));
+  cases.push_back(ReplayCase("of version 2 with a state that is not Base64",
+                             "{\"splitshot\":\"replay\",\"version\":2,\"state\":\"AB!=\"}\n"));
+  cases.push_back(ReplayCase("of version 2 with a state that is not one",
+                             "{\"splitshot\":\"replay\",\"version\":2,\"state\":\"AAAA\"}\n"));
   cases.push_back(ReplayCase("not a replay (\"splitshot\":\"trace\")",
                              "{\"splitshot\":\"trace\",\"version\":1}\n"));
   cases.push_back(ReplayCase("header only", kHeader));
@@ -376,6 +484,7 @@ std::vector<Case> AllCases() {
     for (const std::string& a : more) shown += " " + a;
     cases.push_back(ReplayCaseWith(shown, kHeader, std::move(more)));
   }
+  AddStateCases(cases);
   for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
            {"--headless", "--replay", "/dev/zero"},
            {"--headless", "--replay", "DIR"},

@@ -99,9 +99,12 @@ TEST_P(ExtremePlay, ARecordingOfThePlayIsClosedWithItsEndLine) {
   const fs::path recording = work_ / "recording.jsonl";
   ReplayedKeys player(replay_);
   const std::string seed = std::to_string(replay_.header.seed.value_or(1));
-  const WatchedRun run = RunWatched({"--headless", "--dir", SPLITSHOT_DATA_DIR, "--time",
-                                     "12:00:00.00", "--seed", seed, "--record", recording.string()},
-                                    &player);
+  // A bound past the replay's end, so that a run that does not end there does not write on.
+  const std::string frames = std::to_string(replay_.frames.back().frame + 100);
+  const WatchedRun run =
+      RunWatched({"--headless", "--dir", SPLITSHOT_DATA_DIR, "--time", "12:00:00.00", "--seed",
+                  seed, "--frames", frames, "--record", recording.string()},
+                 &player);
   EXPECT_EQ(run.exitCode, GetParam().error);
   std::string error;
   const auto recorded = host::LoadReplay(recording, error);

@@ -1,8 +1,8 @@
 #include "tests/bad_input/program_run.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +17,7 @@
 #include "host/options.h"
 #include "host/session.h"
 #include "platform/machine.h"
+#include "tests/support/run_bounds.h"
 #include "tests/support/test_files.h"
 
 extern char** environ;
@@ -77,15 +78,19 @@ ProgramOutcome RunBuiltProgram(const std::vector<std::string>& args, const fs::p
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
 
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&files);
-  if (spawned != 0) throw std::runtime_error(std::string("cannot start ") + argv[0]);
+  // Started by hand rather than by posix_spawn, for the bound on the files it writes (this
+  // process makes files of 4 GiB, sparse ones, for its cases).
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error(std::string("cannot start ") + argv[0]);
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(127);
+    test_files::BoundTheFilesWritten();
+    execve(argv[0], argv.data(), environ);
+    _exit(127);
+  }
   // A run that has not ended after two minutes hangs (each of them takes well under a second)
   // and is killed, so that a hang is reported as one rather than stopping the tests.
   int status = 0;

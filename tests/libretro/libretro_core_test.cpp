@@ -15,6 +15,7 @@
 
 #include "tests/libretro/retro_frontend.h"
 #include "tests/png_reader.h"
+#include "tests/support/run_bounds.h"
 
 namespace tests {
 namespace {
@@ -211,7 +212,7 @@ TEST_F(CoreTest, AnUnchangedPictureIsADupe) {
 TEST_F(CoreTest, ThePictureOfAFrameIsTheHeadlessProgramsScreenOfIt) {
   const fs::path png = fs::path(::testing::TempDir()) / "core_frame40.png";
   const std::string command =
-      std::string(SPLITSHOT_PROGRAM) +
+      test_files::UnderTheTimeBound(SPLITSHOT_PROGRAM) +
       " --headless --seed 7 --time 12:00:00 --frames 45 --screen-at 40:" + png.string() +
       " </dev/null >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;

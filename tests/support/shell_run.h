@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "tests/support/run_bounds.h"
 #include "tests/support/test_files.h"
 
 namespace test_files {
@@ -36,20 +38,27 @@ struct Outcome {
 };
 
 // Runs `command` with standard input from /dev/null and its standard output and error in the
-// files out and err of `folder`, or redirected as `redirect` says instead.
+// files out and err of `folder`, or redirected as `redirect` says instead; for at most
+// kMostSecondsARun (the file-size bound of run_bounds.h holds as well where it is linked in).
 inline Outcome RunInShell(const std::string& command, const std::filesystem::path& folder,
                           const std::string& redirect = "") {
   const std::string out = (folder / "out").string(), err = (folder / "err").string();
   std::filesystem::remove(out);
   std::filesystem::remove(err);
-  const std::string line =
-      command + " </dev/null " + (redirect.empty() ? ">" + out + " 2>" + err : redirect);
+  const std::string line = UnderTheTimeBound(command) + " </dev/null " +
+                           (redirect.empty() ? ">" + out + " 2>" + err : redirect);
   // The shell, for its redirections: the command is made of the test's own paths.
   const int status = std::system(line.c_str());  // NOLINT(cert-env33-c)
   Outcome o;
   o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   o.out = ReadFile(out);
   o.err = ReadFile(err);
+  // timeout(1) exits with 124 when its SIGTERM ended the run, and is killed itself when it had
+  // to kill the run.
+  if (o.exitCode == 124 || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) {
+    o.err +=
+        "[the run was stopped: it did not end within " + std::to_string(kMostSecondsARun) + " s]\n";
+  }
   return o;
 }
 

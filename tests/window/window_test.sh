@@ -26,14 +26,23 @@ make_work_folder
 
 fail() {
   echo "FAIL: $*"
+  echo "--- the window's title: $(xdotool getwindowname "$win" 2>/dev/null || echo none)"
+  echo "--- the end of the recording:"
+  tail -c 400 "$work/rec.jsonl" 2>/dev/null && echo || true
   echo "--- splitshot's output:"
   cat "$work/out" "$work/err" 2>/dev/null || true
   exit 1
 }
 now() { date +%s%N; }
 
+# No file the program writes grows past 256 MiB (a write past it fails, and the program says so;
+# the bound is set in start(), for the program alone: the test makes a sparse file of 4 GiB),
+# and every run is seeded and ends after a bounded number of frames.
+trap '' XFSZ
+
 # A display of its own.
 start_virtual_display "$work" 1280x1024x24 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export XDG_DATA_HOME="$work/data"  # where F5 keeps its state
 export SDL_AUDIODRIVER=dummy  # the sound is made as for a device, and thrown away
 # Under the sanitizers: what D-Bus and Mesa keep is theirs (whole stacks are needed to see it).
 export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "$0")")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
@@ -50,7 +59,7 @@ if [ -n "$pad_lib" ]; then
 fi
 # Starts splitshot with these options in the work folder and finds its window.
 start() {
-  (cd "$work" && LD_PRELOAD="$pad_lib${LD_PRELOAD:+:$LD_PRELOAD}" exec "$splitshot" "$@" \
+  (ulimit -f $((256 * 1024)) && cd "$work" && LD_PRELOAD="$pad_lib${LD_PRELOAD:+:$LD_PRELOAD}" exec "$splitshot" "$@" \
     >"$work/out" 2>"$work/err") &
   game=$!
   win=""
@@ -76,9 +85,16 @@ finish() {
   game=""
 }
 title() { xdotool getwindowname "$win"; }
-frames() { grep -c '"frame"' "$work/rec.jsonl" || true; }
+# The frames recorded so far (the recording reaches its file some twenty frames at a time).
+frames() { grep -c '"frame"' "$work/${1:-rec}.jsonl" || true; }
+# Waits up to 10 s for the recording to hold more than $1 frames.
+frames_past() {
+  for _ in $(seq 200); do (($(frames) > $1)) && return 0; sleep 0.05; done
+  fail "the recording stopped at $(frames) frames, short of $1"
+}
 
-start --scale 3 --record "$work/rec.jsonl"
+# 6000 frames last 85 s, far more than this run takes (the game stands still while paused).
+start --scale 3 --seed 11 --frames 6000 --record "$work/rec.jsonl"
 
 shot() { import -window "$win" "$work/$1.png"; }
 # The share of the picture's pixels that have exactly this colour.
@@ -143,32 +159,39 @@ shot_player left
 x2=$(player_x left)
 (( x2 < x1 - 30 )) || fail "Left did not move the player (from $x1 to $x2)"
 
-# The harpoon, grey, rises from the player: grey comes into the column above the player's head.
-player_top() {
-  convert "$work/$1.png" -crop 960x130+0+590 +repage -fill black +opaque '#007DFF' -trim \
-    -format '%Y' info: | awk '{ print $1 + 590 }'
-}
-column() {
-  local top
-  top=$(player_top "$1")
-  convert "$work/$1.png" -crop "80x$((top - 30 - 100))+$((x2 - 5))+100" +repage \
-    -fill black +opaque '#AAAAAA' -fill white -opaque '#AAAAAA' -colorspace gray \
-    -format '%[fx:mean]' info:
-}
-# Whether the column above the player, grey in picture $1 taken before a shot, gets greyer in
-# one of ten pictures $2 taken after it.
-harpoon_rises() {
-  local before
-  before=$(awk -v a="$(column "$1")" 'BEGIN { print a + 0.002 }')
-  for _ in $(seq 10); do
-    shot_player "$2"
-    more "$(column "$2")" "$before" && return 0
-    sleep 0.03
+# A run that records takes no state back: its recording would not play.
+wait_title() {
+  for _ in $(seq 60); do
+    [[ "$(title)" == *"$1"* ]] && return 0
+    sleep 0.05
   done
-  return 1
+  fail "the title never said \"$1\" (it says \"$(title)\")"
 }
-hold space 0.1
-harpoon_rises left fire || fail "Space fired no harpoon"
+xdotool key F7
+wait_title "not while recording"
+
+# Whether a harpoon was fired after frame $1: in the run's own recording, the harpoon comes into
+# play (its state goes from inactive to active) in a frame after it. A ball just above the player
+# may end it within a few frames, before any picture shows it.
+# Runs $1 (a press), waits until the recording has Space down in a frame after frame $3 (the
+# game has seen the press, however late a loaded machine delivers it), then runs $2 (the
+# release).
+fire_until_seen() {
+  $1
+  for _ in $(seq 200); do
+    tail -n +$(($3 + 2)) "$work/rec.jsonl" | grep -q '"space":true' && break
+    sleep 0.05
+  done
+  $2
+}
+harpoon_fired_after() {
+  frames_past $(($1 + 60))
+  tail -n +$(($1 + 2)) "$work/rec.jsonl" | grep -o '"harpoonActive":[a-z]*' | cut -d: -f2 |
+    awk 'was == "false" && $0 == "true" { fired = 1 } { was = $0 } END { exit !fired }'
+}
+before=$(frames)
+fire_until_seen "xdotool keydown space" "xdotool keyup space" "$before"
+harpoon_fired_after "$before" || fail "Space fired no harpoon (recorded after frame $before)"
 
 hold F12 0.1
 for _ in $(seq 40); do [ -s "$work/splitshot-0001.png" ] && grep -q screenshot "$work/out" && break; sleep 0.1; done
@@ -197,8 +220,9 @@ if [ -n "$pad_lib" ]; then
   shot_player pad2
   x2=$(player_x pad2)
   (( x2 < p1 - 30 )) || fail "the controller's D-pad left did not move the player (from $p1 to $x2)"
-  pad_hold 0 0.1  # A
-  harpoon_rises pad2 padfire || fail "the controller's A fired no harpoon"
+  before=$(frames)
+  fire_until_seen "pad button 0 1" "pad button 0 0" "$before"  # A
+  harpoon_fired_after "$before" || fail "the controller's A fired no harpoon (after frame $before)"
   pad unplug
   pad=", controller"
 fi
@@ -231,6 +255,20 @@ sleep 1
 (($(frames) > away + 10)) || fail "the frames did not go on after the focus came back ($(frames))"
 [ "$(title)" = splitshot ] || fail "the title still says $(title)"
 
+# Minimised (as a window manager marks it: hidden in _NET_WM_STATE) the game stands still; restored,
+# it goes on.
+xprop -id "$win" -f _NET_WM_STATE 32a -set _NET_WM_STATE _NET_WM_STATE_HIDDEN
+for _ in $(seq 40); do [[ "$(title)" == *paused* ]] && break; sleep 0.05; done
+[[ "$(title)" == *paused* ]] || fail "the title does not say the minimised game is paused: $(title)"
+sleep 0.2
+away=$(frames)
+sleep 1.5
+[ "$(frames)" = "$away" ] || fail "frames went on while the window was minimised ($away, then $(frames))"
+xprop -id "$win" -remove _NET_WM_STATE
+for _ in $(seq 40); do [ "$(title)" = splitshot ] && break; sleep 0.05; done
+[ "$(title)" = splitshot ] || fail "restored, the title still says $(title)"
+frames_past $((away + 10))
+
 kill -0 "$game" 2>/dev/null || fail "splitshot ended before Esc"
 pressed=$(now)
 hold Escape 0.05
@@ -243,13 +281,68 @@ took=$((($(now) - pressed) / 1000000))
 limit=${SPLITSHOT_ESC_LIMIT_MS:-1000}
 ((took < limit)) || fail "Esc took $took ms to end the program (limit $limit ms)"
 [ -n "$pad" ] || echo "note: no virtual controller library given; the controller was not tried"
-echo "PASS: text screen, play-field, moves, fire, screenshot$pad, full screen, pause when away," \
-  "Esc ended it in $took ms"
+echo "PASS: text screen, play-field, moves, fire, screenshot$pad, full screen, pause when away" \
+  "and minimised, Esc ended it in $took ms"
+
+# With --no-pause the game goes on while the window is away or minimised, its title unchanged.
+start --scale 2 --seed 12 --frames 3000 --no-pause --record "$work/nopause.jsonl"
+frames_seen() { frames nopause; }
+for _ in $(seq 100); do (($(frames_seen) > 0)) && break; sleep 0.1; done
+xdotool windowfocus "$root"
+xprop -id "$win" -f _NET_WM_STATE 32a -set _NET_WM_STATE _NET_WM_STATE_HIDDEN
+sleep 0.5
+[ "$(title)" = splitshot ] || fail "with --no-pause the title says $(title)"
+away=$(frames_seen)
+sleep 1.5
+(($(frames_seen) > away + 10)) ||
+  fail "with --no-pause the frames stood still while the window was away ($away, then $(frames_seen))"
+kill "$game"
+finish 5
+echo "PASS: --no-pause kept the game going while the window was away and minimised"
+
+# F5 saves a state in the user's data folder and F7 puts it back: the player stands where it
+# stood. Backspace held rewinds: the player goes back to where it was a moment before.
+start --scale 3 --mute --seed 14 --frames 6000
+field=""
+for _ in $(seq 60); do
+  shot field
+  if more "$(share field '#AA00AA')" 0.001 && seen_player field; then field=yes; break; fi
+  sleep 0.25
+done
+[ -n "$field" ] || fail "no play-field for the states"
+x2=$(player_x field)
+xdotool key F5
+wait_title "state saved"
+[ -s "$XDG_DATA_HOME/splitshot/quick.state" ] || fail "F5 left no state in $XDG_DATA_HOME/splitshot"
+hold Right 0.5
+shot_player moved
+x3=$(player_x moved)
+(( x3 > x2 + 30 )) || fail "Right did not move the player after F5 (from $x2 to $x3)"
+xdotool key F7
+wait_title "state loaded"
+shot_player loaded
+x4=$(player_x loaded)
+(( x4 >= x2 - 3 && x4 <= x2 + 3 )) || fail "F7 did not put the player back at $x2 (it is at $x4)"
+hold Right 0.5
+shot_player ahead
+x5=$(player_x ahead)
+(( x5 > x4 + 30 )) || fail "Right did not move the player after F7 (from $x4 to $x5)"
+xdotool keydown BackSpace
+wait_title "rewinding"
+sleep 1
+xdotool keyup BackSpace
+shot_player rewound
+x6=$(player_x rewound)
+(( x6 < x5 - 30 )) || fail "Backspace did not rewind the player (from $x5 to $x6)"
+hold Escape 0.1
+finish 5
+[ "$code" = 0 ] || fail "exit code $code after Esc"
+echo "PASS: F5 saved a state, F7 put it back, Backspace rewound"
 
 # Started full screen, without a window manager: the window covers the 1280 x 1024 screen, and
 # the whole picture is on it, the magenta border at both edges (1280 x 960, 32 rows black above
 # and below); F11 gives the window of --scale 3 back.
-start --fullscreen --mute
+start --fullscreen --mute --seed 13 --frames 6000
 sleep 3.5  # the 2 s start-up wait and the 1 s speed calibration
 import -window root "$work/full.png"
 edge() {  # the share of the border's magenta in a 16-pixel column from x = $1
@@ -281,7 +374,7 @@ echo "PASS: a --screenshots folder that is not there was refused at start"
 # No graphics driver in the folder: the program ends with the library's error line after its
 # 2 s start-up wait. The window stays on the text screen, the line on it, until a key.
 mkdir "$work/empty"
-start --scale 3 --dir "$work/empty"
+start --scale 3 --frames 3000 --dir "$work/empty"
 for _ in $(seq 100); do grep -q "BGI Error" "$work/out" && break; sleep 0.05; done
 grep -q "BGI Error" "$work/out" || fail "no BGI error"
 sleep 2
@@ -307,7 +400,7 @@ echo "PASS: the BGI error's text screen stayed until a key; exit code 1"
 # is on the first row, alone, and under it the cursor goes on blinking until a key.
 cp -r "$(dirname "$splitshot")/data" "$work/huge"
 truncate -s 4294967295 "$work/huge/resim2"
-start --scale 3 --dir "$work/huge"
+start --scale 3 --frames 3000 --dir "$work/huge"
 for _ in $(seq 100); do grep -q "Runtime error 100" "$work/out" && break; sleep 0.05; done
 grep -q "Runtime error 100" "$work/out" || fail "no run-time error 100"
 sleep 0.5
@@ -341,7 +434,7 @@ echo "PASS: the run-time error in graphics left its line alone on the text scree
 # Game over: the program waits for Enter with no word of its own; the title says it. A "+" held
 # for 1.8 s (the keyboard's own repeat makes a dozen of them) speeds the game up enough for the
 # balls to take the five lives of a player standing still within seconds.
-start --scale 3 --mute --seed 7
+start --scale 3 --mute --seed 7 --frames 20000
 sleep 3.5  # the 2 s start-up wait and the 1 s speed calibration
 hold KP_Add 1.8
 for _ in $(seq 300); do
@@ -359,31 +452,49 @@ finish 3
 echo "PASS: the title said \"Game over: Enter leaves\" at the game-over wait, and Enter left"
 
 # A replay played back in the window: at its game-over wait the last screen stays up (the life
-# icons gone, the play-field still there) before the window closes by itself.
+# icons gone, the play-field still there) for 3 s of machine time before the window closes by
+# itself. The machine never runs ahead of the wall clock, so the run lasts at least the 2 s wait
+# before graphics, the play from the first to the last of the replay's clock readings, and the
+# 3 s: a loaded machine makes it longer, never shorter.
+clock_seconds() {  # a Clock reading (8 hex digits of an IEEE single) in seconds
+  local bits=$((16#$1))
+  awk -v b="$bits" 'BEGIN { e = int(b / 8388608) % 256; m = b % 8388608
+    printf "%.3f", (1 + m / 8388608) * 2 ^ (e - 127) }'
+}
+readings=$(grep -o '"clock":\[[^]]*\]' "$replays/game_over.jsonl" | grep -o '[0-9A-F]\{8\}')
+play_from=$(clock_seconds "$(head -1 <<<"$readings")")
+play_to=$(clock_seconds "$(tail -1 <<<"$readings")")
+# Less a tick of the clock (55 ms) and a little more.
+shortest_ms=$(awk -v a="$play_from" -v b="$play_to" 'BEGIN { printf "%d", (2 + b - a + 3) * 1000 - 100 }')
+started=$(now)
 start --scale 3 --mute --replay "$replays/game_over.jsonl"
 icons() {  # the share of white in the row of life icons
   convert "$work/$1.png" -crop 960x45+0+6 +repage -fill black +opaque '#FFFFFF' \
     -fill white -opaque '#FFFFFF' -colorspace gray -format '%[fx:mean]' info:
 }
 playing=""
-for _ in $(seq 300); do
-  shot replay 2>/dev/null || fail "the replay's window closed before its last screen was seen"
+held=""
+for _ in $(seq 600); do
+  shot replay 2>/dev/null || break
+  kill -0 "$game" 2>/dev/null || break
   if more "$(share replay '#AA00AA')" 0.001; then
-    more "$(icons replay)" 0 && playing=yes
-    [ -n "$playing" ] && ! more "$(icons replay)" 0 && break
+    if more "$(icons replay)" 0; then
+      playing=yes
+    elif [ -n "$playing" ]; then
+      held=yes
+      break
+    fi
   fi
-  kill -0 "$game" 2>/dev/null || fail "the replay's window closed before its last screen was seen"
   sleep 0.1
 done
 [ -n "$playing" ] || fail "no life icons in the replay"
-more "$(icons replay)" 0 && fail "the replay never came to its game-over screen"
-sleep 2
-kill -0 "$game" 2>/dev/null || fail "the replay's last screen was not held"
-shot held
-more "$(share held '#AA00AA')" 0.001 || fail "the held screen is not the play-field"
-finish 5
+[ -n "$held" ] || fail "the replay's window closed before its game-over screen was seen"
+finish 30
+took=$((($(now) - started) / 1000000))
 [ "$code" = 0 ] || fail "exit code $code after the replay"
-echo "PASS: the replay's last screen stayed before the window closed"
+((took >= shortest_ms)) ||
+  fail "the replay's run lasted $took ms, less than its frames and the 3 s hold ($shortest_ms ms)"
+echo "PASS: the replay's last screen stayed before the window closed ($took ms in all)"
 
 # A signal in the program's first moments, while the machine's thread and the window start, stops
 # it with its code, the recording (if it was made yet) ended by it; a signal ignored when the
@@ -392,7 +503,7 @@ echo "PASS: the replay's last screen stayed before the window closed"
 for delay in 0.005 0.02 0.05 0.2; do
   rm -f "$work/early.jsonl"
   (cd "$work" && exec perl -e '$SIG{INT} = "DEFAULT"; exec @ARGV' "$splitshot" --mute \
-    --record early.jsonl >"$work/out" 2>"$work/err") &
+    --seed 1 --frames 3000 --record early.jsonl >"$work/out" 2>"$work/err") &
   game=$!
   sleep "$delay"
   kill -INT "$game"
@@ -404,7 +515,7 @@ for delay in 0.005 0.02 0.05 0.2; do
   fi
 done
 (cd "$work" && exec perl -e '$SIG{HUP} = "IGNORE"; exec @ARGV' "$splitshot" --mute \
-  >"$work/out" 2>"$work/err") &
+  --seed 1 --frames 3000 >"$work/out" 2>"$work/err") &
 game=$!
 sleep 0.5
 kill -HUP "$game"
