@@ -1,8 +1,8 @@
 // The three zlib calls of the PNG writer (indexed_png.cpp), for the web build, which has no
 // zlib library: the checksum, and a zlib stream of stored (uncompressed) deflate blocks, which
 // every PNG reader reads. The page writes no PNG of its own; this keeps --screen-at working.
-// The replay reader's and writer's gzip calls refuse: the page's replays are plain text inside
-// (the page compresses its downloads itself).
+// The replay reader's and writer's gzip calls (the gz file and the deflate and inflate streams)
+// refuse: the page's replays are plain text inside (the page compresses its downloads itself).
 #include <zlib.h>
 
 #include <algorithm>
@@ -70,20 +70,51 @@ int compress2(Bytef* dest, uLongf* destLen, const Bytef* source, uLong sourceLen
   return Z_OK;
 }
 
-gzFile gzdopen(int /*fd*/, const char* /*mode*/) { return nullptr; }
-int gzbuffer(gzFile /*file*/, unsigned /*size*/) { return -1; }
-int gzread(gzFile /*file*/, voidp /*buf*/, unsigned /*len*/) { return -1; }
+gzFile gzdopen(int /*fd*/, const char* /*mode*/) {
+  return nullptr;
+}
+int gzbuffer(gzFile /*file*/, unsigned /*size*/) {
+  return -1;
+}
+int gzread(gzFile /*file*/, voidp /*buf*/, unsigned /*len*/) {
+  return -1;
+}
 const char* gzerror(gzFile /*file*/, int* errnum) {
   if (errnum) *errnum = Z_STREAM_ERROR;
   return "gzip is not read here";
 }
-int gzclose(gzFile /*file*/) { return Z_STREAM_ERROR; }
+int gzclose(gzFile /*file*/) {
+  return Z_STREAM_ERROR;
+}
 int deflateInit2_(z_streamp /*strm*/, int /*level*/, int /*method*/, int /*windowBits*/,
                   int /*memLevel*/, int /*strategy*/, const char* /*version*/,
                   int /*stream_size*/) {
   return Z_VERSION_ERROR;
 }
-int deflate(z_streamp /*strm*/, int /*flush*/) { return Z_STREAM_ERROR; }
-int deflateEnd(z_streamp /*strm*/) { return Z_STREAM_ERROR; }
+int deflate(z_streamp /*strm*/, int /*flush*/) {
+  return Z_STREAM_ERROR;
+}
+int deflateEnd(z_streamp /*strm*/) {
+  return Z_STREAM_ERROR;
+}
+int deflateReset(z_streamp /*strm*/) {
+  return Z_STREAM_ERROR;
+}
+uLong deflateBound(z_streamp /*strm*/, uLong sourceLen) {
+  return compressBound(sourceLen);
+}
+int inflateInit2_(z_streamp /*strm*/, int /*windowBits*/, const char* /*version*/,
+                  int /*stream_size*/) {
+  return Z_VERSION_ERROR;
+}
+int inflate(z_streamp /*strm*/, int /*flush*/) {
+  return Z_STREAM_ERROR;
+}
+int inflateReset(z_streamp /*strm*/) {
+  return Z_STREAM_ERROR;
+}
+int inflateEnd(z_streamp /*strm*/) {
+  return Z_STREAM_ERROR;
+}
 
 }  // extern "C"
