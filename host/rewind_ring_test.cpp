@@ -34,7 +34,7 @@ TEST(RewindRing, GivesBackTheNewestFirstAndDropsTheOldestOverItsBudget) {
   for (std::uint8_t i = 3; i >= 1; --i) {
     const auto state = ring.pop();
     ASSERT_TRUE(state);
-    EXPECT_EQ(*state, Pattern(1000, i)) << "state " << int(i);
+    EXPECT_EQ(*state, Pattern(1000, i)) << "state " << static_cast<int>(i);
   }
   EXPECT_FALSE(ring.pop());
   EXPECT_EQ(ring.bytes(), 0u);
