@@ -103,7 +103,7 @@ bool StateCapture::report() const {
     ok = false;
     std::fprintf(stderr,
                  "splitshot: --save-state %lld: the run ended before that frame; %s not written\n",
-                 static_cast<long long>(wanted_[i].frame), wanted_[i].file.c_str());
+                 static_cast<long long>(wanted_[i].frame), wanted_[i].file.string().c_str());
   }
   return ok;
 }

@@ -37,7 +37,10 @@ StopSignals::StopSignals() {
                    before[i].sa_handler != SIG_IGN && sigaction(kSignals[i], &action, nullptr) == 0;
   }
   // A file grown past ulimit -f is then a failed write with its message, not a kill.
-  static_cast<void>(signal(SIGXFSZ, SIG_IGN));
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 StopSignals::~StopSignals() {

@@ -13,7 +13,7 @@
 //   file as it was, and a run killed before then leaves no trace.
 //
 // Every write is checked; the first failure is kept as a message that names the file and the
-// reason. The system calls are in functions of their own at the end of output_file.cpp.
+// reason. The calls of the file system are in output_file_posix.cpp and output_file_windows.cpp.
 #pragma once
 
 #include <cstdint>

@@ -43,6 +43,10 @@ std::wstring Wide(const char* text) {
 
 }  // namespace
 
+int ErrnoOfWindowsError(unsigned long error) {
+  return ErrnoOf(static_cast<DWORD>(error));
+}
+
 int open(const wchar_t* path, int flags, int mode) {
   return _wopen(path, flags, mode);
 }

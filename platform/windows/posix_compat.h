@@ -10,7 +10,7 @@
 //   - stat's st_dev and st_ino tell files apart (the volume and the file's index), as POSIX's do.
 //   - localtime_r, pread and pwrite, fchmod, fcntl(F_GETFD) and sigaction are there, as far as the
 //   program
-//     uses them. SIGHUP and SIGPIPE do not happen on Windows.
+//     uses them. SIGHUP, SIGPIPE and SIGXFSZ do not happen on Windows.
 #pragma once
 
 #ifdef __cplusplus
@@ -40,6 +40,9 @@
 #ifndef SIGPIPE
 #define SIGPIPE 13
 #endif
+#ifndef SIGXFSZ
+#define SIGXFSZ 25
+#endif
 
 int open(const wchar_t* path, int flags, int mode = 0);
 int stat(const wchar_t* path, struct stat* info);
@@ -51,6 +54,8 @@ ssize_t pread(int fd, void* buffer, size_t size, long long offset);
 ssize_t pwrite(int fd, const void* buffer, size_t size, long long offset);
 int fchmod(int fd, int mode);
 int fcntl(int fd, int command);
+// The errno that stands for a Windows error (GetLastError) of a file operation.
+int ErrnoOfWindowsError(unsigned long error);
 
 inline struct tm* localtime_r(const time_t* time, struct tm* local) {
   return localtime_s(local, time) == 0 ? local : nullptr;

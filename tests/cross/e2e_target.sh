@@ -3,6 +3,10 @@
 # against a cross build's program, run through its emulator: the native build's tests, whose
 # program (SPLITSHOT_TEST_PROGRAM) is then a script that starts the target's under qemu-aarch64
 # or Wine. The tests that cannot apply to the target are left out, each for the reason below.
+# Not run here: tests/outputs_and_signals_test.cpp, one test whose table of ways starts the
+# program itself (fork and exec, as another user, under ulimits) and signals it by its pid. On
+# Windows most of its rows cannot apply (POSIX's signals, FIFOs, limits, users, /dev/stdout); a
+# gtest filter cannot pick the rows that could.
 #
 # Usage: tests/cross/e2e_target.sh NATIVE_BUILD TARGET_BUILD arm64|windows
 set -eu
