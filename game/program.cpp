@@ -75,14 +75,17 @@ pc::ProgramEnd RunProgram(RunObserver* observer, RunStates* states,
       return termination.end;
     }
   }
+  // A run without states never comes here: ProgramMain does not return.
+  // cppcheck-suppress nullPointerRedundantCheck
+  RunStates& run = *states;
   pc::Machine& machine = pc::CurrentMachine();
   RunJournal* journal = nullptr;
   {
-    std::lock_guard lock(states->mutex_);
-    states->journal_ = std::make_unique<RunJournal>(machine, observer);
-    states->end_.reset();
-    states->machine_ = &machine;
-    journal = states->journal_.get();
+    std::lock_guard lock(run.mutex_);
+    run.journal_ = std::make_unique<RunJournal>(machine, observer);
+    run.end_.reset();
+    run.machine_ = &machine;
+    journal = run.journal_.get();
   }
   ObserverScope watching(journal, journal);
   std::shared_ptr<const State> next = std::move(start);
@@ -102,9 +105,9 @@ pc::ProgramEnd RunProgram(RunObserver* observer, RunStates* states,
   auto ended = std::make_shared<State>();
   ended->checkpoint = journal->endCheckpoint(end);
   ended->observed = journal->endObservations();
-  std::lock_guard lock(states->mutex_);
-  states->end_ = std::move(ended);
-  states->machine_ = nullptr;
+  std::lock_guard lock(run.mutex_);
+  run.end_ = std::move(ended);
+  run.machine_ = nullptr;
   return end;
 }
 
