@@ -1,8 +1,10 @@
 #include "host/libretro/program_thread.h"
 
+#include <condition_variable>
 #include <cstdio>
 #include <exception>
 #include <limits>
+#include <mutex>
 
 #include "host/session.h"
 
@@ -19,11 +21,28 @@ namespace {
 
 constexpr std::int64_t kEverything = std::numeric_limits<std::int64_t>::max();
 
+#if defined(_WIN32)
+// Where the C++ library has no futex (MinGW's), it waits on an atomic through a table of its own,
+// which in GCC 12 can miss a wake-up: the program's thread and the frontend's then wait for each
+// other for good. There the two wait on a condition variable instead.
+std::mutex waitMutex;
+std::condition_variable waitChanged;
+#endif
+
 void Publish(std::atomic<std::int64_t>& value, std::atomic<std::uint32_t>& changes,
              std::int64_t to) {
+#if defined(_WIN32)
+  {
+    std::lock_guard lock(waitMutex);
+    value = to;
+    ++changes;
+  }
+  waitChanged.notify_all();
+#else
   value = to;
   ++changes;
   changes.notify_all();
+#endif
 }
 
 // Returns once `done(value)` holds. The change count is read before the value, so that a change
@@ -31,11 +50,17 @@ void Publish(std::atomic<std::int64_t>& value, std::atomic<std::uint32_t>& chang
 template <class Done>
 void WaitUntil(const std::atomic<std::int64_t>& value, const std::atomic<std::uint32_t>& changes,
                Done done) {
+#if defined(_WIN32)
+  std::unique_lock lock(waitMutex);
+  waitChanged.wait(lock, [&] { return done(value.load()); });
+  static_cast<void>(changes);
+#else
   for (;;) {
     const std::uint32_t seen = changes;
     if (done(value.load())) return;
     changes.wait(seen);
   }
+#endif
 }
 
 }  // namespace
