@@ -247,8 +247,11 @@ TEST(States, TakenInRealPacingFromAnotherThreadTheyRestoreInSimulatedTime) {
       if (!first) return;
       first = false;
       ASSERT_EQ(at, index);
-      EXPECT_TRUE(resumed.seen.retraces.back() == shown.at(index))
-          << "the same picture at the same machine time";
+      const Seen::Retrace& now = resumed.seen.retraces.back();
+      const Seen::Retrace& then = shown.at(index);
+      EXPECT_TRUE(now == then) << "the same picture at the same machine time: then " << then.time
+                               << " ns, picture " << then.picture << "; now " << now.time
+                               << " ns, picture " << now.picture;
       pc::StopProgram(0);
     };
     RunGame(resumed, {}, state);
