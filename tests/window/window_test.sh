@@ -140,13 +140,16 @@ for _ in $(seq 40); do
 done
 [ -n "$text" ] || fail "no text screen"
 
-field=""
-for _ in $(seq 60); do
-  shot field
-  if more "$(share field '#AA00AA')" 0.001 && seen_player field; then field=yes; break; fi
-  sleep 0.25
-done
-[ -n "$field" ] || fail "no play-field"
+# Waits for the play-field, with the player on it, in shot "field"; says which run had none.
+wait_field() {
+  for _ in $(seq 60); do
+    shot field
+    more "$(share field '#AA00AA')" 0.001 && seen_player field && return 0
+    sleep 0.25
+  done
+  fail "no play-field$1"
+}
+wait_field ""
 [ -n "$keep" ] && cp "$work/field.png" "$keep"
 
 x0=$(player_x field)
@@ -303,13 +306,7 @@ echo "PASS: --no-pause kept the game going while the window was away and minimis
 # F5 saves a state in the user's data folder and F7 puts it back: the player stands where it
 # stood. Backspace held rewinds: the player goes back to where it was a moment before.
 start --scale 3 --mute --seed 14 --frames 6000
-field=""
-for _ in $(seq 60); do
-  shot field
-  if more "$(share field '#AA00AA')" 0.001 && seen_player field; then field=yes; break; fi
-  sleep 0.25
-done
-[ -n "$field" ] || fail "no play-field for the states"
+wait_field " for the states"
 x2=$(player_x field)
 xdotool key F5
 wait_title "state saved"
