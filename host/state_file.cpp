@@ -43,6 +43,18 @@ std::optional<prog::StateBytes> ReadStateFile(const std::filesystem::path& file,
   return bytes;
 }
 
+bool WriteStateFile(const std::filesystem::path& file, const prog::StateBytes& bytes,
+                    std::string& error) {
+  OutputFile out;
+  if (out.open(file) && out.write({reinterpret_cast<const char*>(bytes.data()), bytes.size()}) &&
+      out.place() && out.close()) {
+    return true;
+  }
+  out.remove();
+  error = out.error();
+  return false;
+}
+
 StateCapture::StateCapture(std::vector<ScreenAt> states, OutputFailures* failures)
     : wanted_(std::move(states)), failures_(failures), written_(wanted_.size(), false) {}
 
@@ -85,13 +97,10 @@ void StateCapture::write(std::int64_t frame, const prog::StateBytes& bytes) {
   for (std::size_t i = 0; i < wanted_.size(); ++i) {
     if (wanted_[i].frame != frame || written_[i]) continue;
     written_[i] = true;
-    OutputFile out;
-    if (!out.open(wanted_[i].file) ||
-        !out.write({reinterpret_cast<const char*>(bytes.data()), bytes.size()}) || !out.place() ||
-        !out.close()) {
-      out.remove();
+    std::string error;
+    if (!WriteStateFile(wanted_[i].file, bytes, error)) {
       failed_ = true;
-      if (failures_) failures_->add("--save-state " + std::to_string(frame) + ": " + out.error());
+      if (failures_) failures_->add("--save-state " + std::to_string(frame) + ": " + error);
     }
   }
 }

@@ -21,6 +21,12 @@ namespace host {
 std::optional<prog::StateBytes> ReadStateFile(const std::filesystem::path& file,
                                               std::string& error);
 
+// Writes a state file whole, as every output of a run: under a name of its own beside `file`,
+// which it takes once the bytes are in it. False, with `error` (the file and the reason), when it
+// cannot; nothing is then left behind.
+bool WriteStateFile(const std::filesystem::path& file, const prog::StateBytes& bytes,
+                    std::string& error);
+
 class StateCapture final : public pc::HostSeam, public FrameListener {
  public:
   // A file that cannot be written is told to `failures` (the run then stops).

@@ -5,7 +5,6 @@
 #include <system_error>
 #include <utility>
 
-#include "host/files/output_file.h"
 #include "host/state_file.h"
 
 namespace host {
@@ -104,13 +103,7 @@ std::optional<std::string> WindowStates::poll() {
   std::filesystem::create_directories(file_->parent_path(), ec);
   if (ec)
     return "no state saved: cannot make " + file_->parent_path().string() + ": " + ec.message();
-  OutputFile out;
-  if (!out.open(*file_) ||
-      !out.write({reinterpret_cast<const char*>(bytes->data()), bytes->size()}) || !out.place() ||
-      !out.close()) {
-    out.remove();
-    return "no state saved: " + out.error();
-  }
+  if (!WriteStateFile(*file_, *bytes, error)) return "no state saved: " + error;
   return std::string("state saved");
 }
 
