@@ -245,6 +245,12 @@ void Machine::spend(Nanos cost) {
   const bool fast = real() ? target - timeline_.wallNow() < kSleepSlack
                            : queuedCount_.load(std::memory_order_acquire) == 0;
   if (fast) {
+    // A retrace on the way is heard at its start, as on the slow path: the host then sees it at
+    // the same machine time whichever path a run took, live or run again from a state.
+    if (nextRetraceAt_ <= target && nextRetraceAt_ > timeline_.now()) {
+      timeline_.moveTo(nextRetraceAt_);
+      announceRetraces(nextRetraceAt_);
+    }
     timeline_.moveTo(target);
     announceRetraces(target);
     interruptPoint();

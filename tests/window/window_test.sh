@@ -64,7 +64,8 @@ start() {
   game=$!
   win=""
   for _ in $(seq 300); do
-    win=$(xdotool search --name '^splitshot$' 2>/dev/null | head -1 || true)
+    # The title may already say how the run ended (a missing driver ends it after 2 s).
+    win=$(xdotool search --name '^splitshot' 2>/dev/null | head -1 || true)
     [ -n "$win" ] && break
     kill -0 "$game" 2>/dev/null || fail "splitshot ended before its window opened"
     sleep 0.1
@@ -86,7 +87,11 @@ finish() {
 }
 title() { xdotool getwindowname "$win"; }
 # The frames recorded so far (the recording reaches its file some twenty frames at a time).
-frames() { grep -c '"frame"' "$work/${1:-rec}.jsonl" || true; }
+frames() {
+  local n
+  n=$(grep -sc '"frame"' "$work/${1:-rec}.jsonl")
+  echo "${n:-0}"
+}
 # Waits up to 10 s for the recording to hold more than $1 frames.
 frames_past() {
   for _ in $(seq 200); do (($(frames) > $1)) && return 0; sleep 0.05; done
