@@ -423,10 +423,15 @@ void Core::present() {
     p.pixels.assign(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height), 0);
     return p;
   }();
+  // Run-ahead's hidden calls have the video off: the frontend keeps nothing of them, and the
+  // picture is converted only when one is shown.
+  int enabled = 0;
+  if (!environment_(RETRO_ENVIRONMENT_GET_AUDIO_VIDEO_ENABLE, &enabled)) enabled = 1;
+  const bool shown = (enabled & 1) != 0;
   // Nothing shown yet when the program ended before its first retrace.
   const pc::MonitorPicture& picture = seam_->serial() > 0 ? seam_->picture() : kBlank;
   const bool changed = seam_->serial() != frameSerial_ || frame_.empty();
-  if (changed) {
+  if (changed && shown) {
     frameSerial_ = seam_->serial();
     convert(picture);
   }
@@ -438,12 +443,9 @@ void Core::present() {
     environment_(RETRO_ENVIRONMENT_SET_GEOMETRY, &geometry);
   }
   // Nothing on the monitor changed: the frontend shows its last picture again.
-  const bool dupe = !changed && canDupe_ && frontendHasFrame_;
+  const bool dupe = !shown || (!changed && canDupe_ && frontendHasFrame_);
   video_(dupe ? nullptr : frame_.data(), w, h, w * sizeof(std::uint32_t));
-  // Run-ahead's hidden calls have the video off: the frontend keeps nothing of them.
-  int enabled = 0;
-  if (!environment_(RETRO_ENVIRONMENT_GET_AUDIO_VIDEO_ENABLE, &enabled)) enabled = 1;
-  frontendHasFrame_ = (enabled & 1) != 0;
+  frontendHasFrame_ = shown;
 }
 
 void Core::convert(const pc::MonitorPicture& picture) {

@@ -138,8 +138,11 @@ std::optional<CoreState> ReadCoreState(std::span<const std::uint8_t> bytes,
     error = "damaged: the CRC-32 of the core's part does not match it";
     return std::nullopt;
   }
+  // All zeros: the first is, and each is the one before it (memcmp is many times faster than a
+  // loop over the bytes, and run-ahead reads a state every frame).
   const std::span<const std::uint8_t> padding = rest.subspan(partLength + programLength);
-  if (std::any_of(padding.begin(), padding.end(), [](std::uint8_t b) { return b != 0; })) {
+  if (!padding.empty() &&
+      (padding[0] != 0 || std::memcmp(padding.data(), padding.data() + 1, padding.size() - 1))) {
     error = "damaged: something other than a state follows its data";
     return std::nullopt;
   }
