@@ -75,6 +75,8 @@ void Core::setEnvironment(retro_environment_t environment) {
   bool noGame = true;
   environment_(RETRO_ENVIRONMENT_SET_SUPPORT_NO_GAME, &noGame);
   environment_(RETRO_ENVIRONMENT_SET_CONTROLLER_INFO, kControllers);
+  // No serialization quirk holds: a state has one size, may be taken before the first call, is
+  // of fixed byte order and loads in another session and another instance.
   declareOptions();
   // RetroArch calls this more than once and answers nothing on its last call: an interface
   // already given stays.
