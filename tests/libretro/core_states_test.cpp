@@ -3,6 +3,7 @@
 // instance for run-ahead is), the calls after it hand over the same pictures and the same
 // samples as the run that went on; a state refused changes nothing; one size for the session.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -60,14 +61,27 @@ void Prepare(RetroFrontend& f, bool sixtyHz) {
   if (sixtyHz) f.setOption("splitshot_60hz", "enabled");
 }
 
-// A copy of the core of its own: dlopen gives the same module again for the same path.
-fs::path SecondCore() {
-  const fs::path dir = fs::path(::testing::TempDir()) / "second_core";
-  fs::create_directories(dir);
-  const fs::path copy = dir / "splitshot_second_libretro.so";
-  fs::copy_file(SPLITSHOT_CORE, copy, fs::copy_options::overwrite_existing);
-  return copy;
-}
+// A copy of the core of its own (dlopen gives the same module again for the same path), in a
+// folder of this process (the tests run in parallel, and a module rewritten under another's
+// feet crashes it); removed at the end.
+class SecondCore {
+ public:
+  SecondCore()
+      : dir_(fs::path(::testing::TempDir()) / ("second_core." + std::to_string(getpid()))) {
+    fs::create_directories(dir_);
+    fs::copy_file(SPLITSHOT_CORE, path(), fs::copy_options::overwrite_existing);
+  }
+  ~SecondCore() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  SecondCore(const SecondCore&) = delete;
+  SecondCore& operator=(const SecondCore&) = delete;
+  fs::path path() const { return dir_ / "splitshot_second_libretro.so"; }
+
+ private:
+  fs::path dir_;
+};
 
 // Runs until `done` after a call, at most `limit` calls.
 bool RunUntil(RetroFrontend& f, const std::function<bool()>& done, int limit) {
@@ -198,7 +212,8 @@ TEST_P(StateBoundaryTest, TheCallsAfterAStateComeAgainInThisCoreAndInASecondOne)
   EXPECT_EQ(FirstDifference(went, again), -1) << "the same core";
   EXPECT_EQ(first.serializeSize(), size);
 
-  RetroFrontend second(SecondCore());
+  const SecondCore copy;
+  RetroFrontend second(copy.path());
   ASSERT_TRUE(second.ok()) << second.error();
   Prepare(second, b.sixtyHz);
   ASSERT_TRUE(second.load());
@@ -242,7 +257,8 @@ TEST(CoreStates, ADamagedForeignOrOtherStateIsRefusedAndChangesNothing) {
     ASSERT_TRUE(sixtyHz);
   }
 
-  RetroFrontend f(SecondCore());
+  const SecondCore copy;
+  RetroFrontend f(copy.path());
   ASSERT_TRUE(f.ok()) << f.error();
   Prepare(f, false);
   ASSERT_TRUE(f.load());

@@ -11,8 +11,8 @@
 #    on the screen in RetroArch's notification; the core then asks RetroArch to close.
 # 4. Run-ahead of 1 and 2 frames, in one instance and with a second: the screenshot after N
 #    frames is the test frontend's picture of call N + 1 or N + 2.
-# 5. A state saved with RetroArch's save-state key (F2), then loaded by another RetroArch at its
-#    start (savestate_auto_load): N frames on, the picture is the test frontend's of the state's
+# 5. A state saved by RetroArch (its network command SAVE_STATE), then loaded by another RetroArch
+#    at its start (savestate_auto_load): N frames on, the picture is the test frontend's of the state's
 #    call count (read from the state) plus N, less the few frames RetroArch runs before it loads.
 # 6. Rewind (its key, R, held for a second in play): the last picture is the test frontend's of
 #    an earlier call than the frames run.
@@ -218,23 +218,28 @@ CFG
 done
 : >"$work/extra.cfg"
 
-# 5. A state saved with F2 in play, then loaded at the start of another RetroArch. RetroArch
-#    keeps to the core's frame rate here (else it runs as fast as it can), so that the key comes
-#    after a few hundred frames; which frame does not matter, the state says.
-echo 'vrr_runloop_enable = "true"' >"$work/extra.cfg"
+# 5. A state saved through RetroArch's network command interface (on 127.0.0.1, its command
+#    SAVE_STATE, as its save-state key F2 does), then loaded at the start of another RetroArch.
+#    RetroArch keeps to the core's frame rate here (else it runs as fast as it can), so that the
+#    state comes after a few hundred frames; which frame does not matter, the state says.
+port=$((40000 + RANDOM % 20000))
+printf 'vrr_runloop_enable = "true"\nnetwork_cmd_enable = "true"\nnetwork_cmd_port = "%s"\n' \
+  "$port" >"$work/extra.cfg"
 options
 start_retroarch 100000
 retroarch_window
 sleep 5
-timeout 5 xdotool windowfocus --sync "$win" || fail "RetroArch's window took no keyboard focus"
-xdotool key F2
 state="$work/states/splitshot.state"
-for _ in $(seq 100); do grep -q "Saving state" "$log" 2>/dev/null && [ -s "$state" ] && break; sleep 0.1; done
-sleep 0.5
+for _ in $(seq 20); do
+  echo -n SAVE_STATE >"/dev/udp/127.0.0.1/$port" || true
+  for _ in $(seq 10); do grep -q "Saving state" "$log" 2>/dev/null && break; sleep 0.1; done
+  grep -q "Saving state" "$log" 2>/dev/null && break
+done
+sleep 1
 kill "$game" 2>/dev/null || true
 wait "$game" 2>/dev/null || true
 game=""
-[ -s "$state" ] || fail "F2 saved no state"
+[ -s "$state" ] || fail "SAVE_STATE saved no state"
 # The core's own frame inside RetroArch's: its magic, then its call count at byte 22.
 magic=$(LC_ALL=C grep -obUa SSCORE "$state" | head -1 | cut -d: -f1)
 [ -n "$magic" ] || fail "the state saved is not the core's"
