@@ -287,7 +287,7 @@ last=$(echo "$shown" | awk '{print $NF}')
 echo "rewind: after $frames frames, the picture of call $last"
 : >"$work/extra.cfg"
 
-# 7. Netplay on 127.0.0.1: the host starts, the client joins 3 s later.
+# 7. Netplay on 127.0.0.1: the host starts, the client joins 3 s after the host's window shows.
 frames=1500
 port=$((40000 + RANDOM % 20000))
 options
@@ -299,6 +299,7 @@ timeout 120 dbus-run-session -- retroarch --config "$work/retroarch.cfg" -L "$co
   --port "$port" --max-frames "$frames" --max-frames-ss --verbose \
   >"$work/stdout.log" 2>"$work/stderr.log" &
 game=$!
+retroarch_window
 sleep 3
 HOME="$work/client/home" timeout 120 dbus-run-session -- retroarch \
   --config "$work/client/retroarch.cfg" -L "$core" --connect 127.0.0.1 --port "$port" \
