@@ -289,7 +289,7 @@ bool Core::unserialize(const void* data, std::size_t size) {
     return refuse("damaged: its core's part and its program's state tell of other moments");
   }
   awaitBoundary();
-  goBackTo(std::move(state));
+  goBackTo(state);
   sound_->restore(core->sound);
   call_ = core->call;
   parked_ = call_ > 0 ? retraceOfCall(call_ - 1) : -1;
@@ -307,7 +307,7 @@ bool Core::unserialize(const void* data, std::size_t size) {
   return true;
 }
 
-void Core::goBackTo(std::shared_ptr<const prog::State> state) {
+void Core::goBackTo(const std::shared_ptr<const prog::State>& state) {
   if (program_->restore(state)) return;
   // The program has ended: a run of its own starts from the state.
   std::unique_ptr<ProgramThread> ended;

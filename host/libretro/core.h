@@ -80,7 +80,7 @@ class Core {
   // Waits until the program stands at the run boundary (it may still be on its way to retrace 0).
   void awaitBoundary();
   // The program goes on from `state`: in the run it is in, or in a new one after its end.
-  void goBackTo(std::shared_ptr<const prog::State> state);
+  void goBackTo(const std::shared_ptr<const prog::State>& state);
   // The machine time of the last poll before call `call`; -1 for none.
   std::int64_t pollTimeBefore(std::int64_t call) const;
   // The retrace call n runs to.

@@ -141,8 +141,8 @@ std::optional<CoreState> ReadCoreState(std::span<const std::uint8_t> bytes,
   // All zeros: the first is, and each is the one before it (memcmp is many times faster than a
   // loop over the bytes, and run-ahead reads a state every frame).
   const std::span<const std::uint8_t> padding = rest.subspan(partLength + programLength);
-  if (!padding.empty() &&
-      (padding[0] != 0 || std::memcmp(padding.data(), padding.data() + 1, padding.size() - 1))) {
+  if (!padding.empty() && (padding[0] != 0 || std::memcmp(padding.data(), padding.data() + 1,
+                                                          padding.size() - 1) != 0)) {
     error = "damaged: something other than a state follows its data";
     return std::nullopt;
   }
