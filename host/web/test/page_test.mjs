@@ -326,23 +326,33 @@ async function download(page) {
   return { name: link.name, gzipped, bytes, text: (gzipped ? zlib.gunzipSync(bytes) : bytes).toString() };
 }
 
-// A browser whose AudioContext cannot be made.
+// A browser whose AudioContext cannot be made, and which makes no worker (the machine sleeps on
+// the page's own timer).
 function noAudio() {
   window.AudioContext = function AudioContext() {
     throw new Error('no audio device');
   };
   delete window.webkitAudioContext;
+  window.Worker = function Worker() {
+    throw new Error('no workers');
+  };
 }
 
 let recording = null;  // the first game's replay file, as the page offered it
 
-// Counts the page's display refreshes and timers asked for.
+// Counts the page's display refreshes and timers asked for (its own, and those it asks of a
+// worker).
 function countCalls() {
   window.calls = { frames: 0, timers: 0 };
   const frame = window.requestAnimationFrame.bind(window);
   const timer = window.setTimeout.bind(window);
+  const ask = Worker.prototype.postMessage;
   window.requestAnimationFrame = (f) => (++calls.frames, frame(f));
   window.setTimeout = (f, ms, ...rest) => (++calls.timers, timer(f, ms, ...rest));
+  Worker.prototype.postMessage = function (...message) {
+    ++calls.timers;
+    return ask.apply(this, message);
+  };
 }
 
 test('a game in the page: text screen, play-field, keys, sound, a hidden page, pause, Esc', async () => {
@@ -426,6 +436,7 @@ test('a game in the page: text screen, play-field, keys, sound, a hidden page, p
   assert.equal(held.status, 'Paused.');
   assert.equal(await page.locator('#pause').getAttribute('aria-pressed'), 'true');
   const callsBefore = await page.evaluate(() => ({ ...calls }));
+  assert.ok(callsBefore.timers > 100 && callsBefore.frames > 100, `the game counted: ${JSON.stringify(callsBefore)}`);
   await page.waitForTimeout(1000);
   const callsAfter = await page.evaluate(() => ({ ...calls }));
   assert.equal((await state(page)).frames, held.frames, 'no picture while paused');
@@ -537,7 +548,7 @@ test('game over: the status and the hint follow the wait; a hidden page stands s
   await page.done();
 });
 
-test('keys reach the game when sound cannot start', async () => {
+test('keys reach the game when sound cannot start, and without a worker', async () => {
   const page = await openPage('/?seed=305419896', { init: noAudio });
   const start = await waitFor(page, 'the play-field', (s) => s.graphics, 20);
   await waitFor(page, 'the first frames', (s) => s.frames > start.frames + 140, 20);
@@ -1122,16 +1133,16 @@ test('short taps on Fire and on the picture each fire, with no jump in the time 
   }
   assert.equal(tapped, 30);
   // A machine that stood still behind a held-back timer jumped 0.1 s or more at every tap (and
-  // here stood still for seconds); a busy machine is late now and then at any frame, so the
-  // typical tap is held to 40 ms beyond the typical moment without one.
+  // here stood still for seconds): at no tap may the time of day go on more than 40 ms beyond
+  // simulated time between two readings.
   const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
   const ms = (x) => (x * 1000).toFixed(0);
+  const most = Math.max(...jumps);
   console.log(`# taps: ${tapped - missed.length} of ${tapped} fired in ${games.length} games; the time of day ` +
     `ahead of simulated time between two readings: at a tap median ${ms(median(jumps))} ms, most ` +
-    `${ms(Math.max(...jumps))} ms; before the taps median ${ms(median(calm))} ms`);
+    `${ms(most)} ms; before the taps median ${ms(median(calm))} ms, most ${ms(Math.max(...calm))} ms`);
   assert.deepEqual(missed, [], 'every tap fired');
-  assert.ok(median(jumps) < median(calm) + 0.04,
-    `at the typical tap the time of day jumped ${ms(median(jumps))} ms, without one ${ms(median(calm))} ms`);
+  assert.ok(most < 0.04, `at a tap the time of day jumped ${ms(most)} ms (at each: ${jumps.map(ms).join(' ')})`);
   assert.deepEqual(page.errors, []);
   await page.done();
 });
