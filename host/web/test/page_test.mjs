@@ -111,7 +111,7 @@ after(async () => {
     console.log(`# ${path.relative(site, file)}: ${data.length} bytes`);
   }
   console.log(`# the page: ${raw} bytes, ${gzipped} gzipped`);
-  assert.ok(raw < 520 * 1024, `the page is under 520 KB (${raw} bytes)`);
+  assert.ok(raw < 520_000, `the page is under 520 KB (${raw} bytes)`);
 });
 
 // A page with its errors counted. `context` options: a viewport, touch, init scripts.
@@ -713,11 +713,15 @@ test("the start screen: the download's progress, then one key starts the game an
   });
   await new Promise((resolve) => slow.listen(0, '127.0.0.1', resolve));
   const page = await openPage('/?seed=305419896', { at: `http://127.0.0.1:${slow.address().port}`, start: false });
-  await page.waitForFunction(() => /Loading the game: 50 % of \d+ KB/.test(document.getElementById('progress').textContent),
-    null, { timeout: 10_000 });
+  // Half of an odd number of bytes is 49 %.
+  const size = fs.statSync(path.join(site, 'splitshot.wasm')).size;
+  const half = `Loading the game: ${Math.floor((100 * (size >> 1)) / size)} % of ${Math.round(size / 1024)} KB`;
+  await page.waitForFunction((half) => document.getElementById('progress').textContent === half, half, { timeout: 10_000 })
+    .catch(async () => assert.fail(`the progress says "${await page.locator('#progress').textContent()}", not "${half}"`));
   assert.ok(halfSent !== null && Date.now() - halfSent < 1500, 'the progress is shown while the file comes');
   assert.equal(await page.locator('#start-button').isDisabled(), true, 'no start before the program is there');
   await page.waitForSelector('#start-button:not([disabled])', { timeout: 20_000 });
+  await page.screenshot({ path: path.join(out, 'web-start.png') });
   assert.equal((await state(page)).sound, '', 'the start screen does not ask for a click for the sound');
   assert.equal((await state(page)).frames, 0, 'the game waits for the player');
   await page.keyboard.press('Enter');
@@ -788,12 +792,210 @@ test('offline: the service worker keeps the site, and the page plays with the se
   await page.done();
 });
 
+test('installable: the manifest parses, its icons load, the service worker runs the page', async () => {
+  const page = await openPage('/?seed=305419896&mute');
+  await waitFor(page, 'the play-field', (s) => s.graphics, 20);
+  for (let tries = 0; !(await page.evaluate(() => !!navigator.serviceWorker.controller)); ++tries) {
+    assert.ok(tries < 100, 'the service worker takes the page');
+    await page.waitForTimeout(100);
+  }
+  assert.match(await page.evaluate(async () => (await navigator.serviceWorker.ready).active.scriptURL),
+    /\/splitshot_offline\.js$/);
+  // The manifest as Chromium reads it: served, without errors; installable but for the private
+  // window the test runs in.
+  const cdp = await page.context().newCDPSession(page);
+  const manifest = await cdp.send('Page.getAppManifest');
+  assert.equal(new URL(manifest.url).pathname, '/splitshot.webmanifest');
+  assert.deepEqual(manifest.errors, []);
+  const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+  assert.deepEqual(installabilityErrors.map((e) => e.errorId).filter((id) => id !== 'in-incognito'), [],
+    `installable: ${JSON.stringify(installabilityErrors)}`);
+  // Each icon it names loads in the page, of the size it says.
+  const icons = JSON.parse(manifest.data).icons;
+  assert.ok(icons.some((i) => i.sizes === '192x192') && icons.some((i) => i.sizes === '512x512'), 'the sizes phones ask for');
+  const loaded = await page.evaluate((icons) => Promise.all(icons.map((icon) => new Promise((resolve) => {
+    const image = new Image();
+    image.onload = () => resolve(`${image.naturalWidth}x${image.naturalHeight}`);
+    image.onerror = () => resolve('not loaded');
+    image.src = icon.src;
+  }))), icons);
+  assert.deepEqual(loaded, icons.map((i) => i.sizes), 'every icon loads, of its size');
+  assert.deepEqual(page.errors, []);
+  await page.done();
+});
+
+test('the program\'s file downloads beside its script (the page preloads it), once', async () => {
+  // splitshot.js comes slowly, in two halves a second apart; the server notes when each file
+  // is asked for and when it was sent whole.
+  const asked = [];
+  let scriptSent = null;
+  const slow = http.createServer((request, response) => {
+    const file = new URL(request.url, 'http://localhost').pathname;
+    asked.push({ file, at: performance.now() });
+    if (file !== '/splitshot.js') return serveSite(request, response);
+    const data = fs.readFileSync(path.join(site, 'splitshot.js'));
+    response.writeHead(200, { 'content-type': 'text/javascript', 'content-length': data.length });
+    response.write(data.subarray(0, data.length >> 1));
+    setTimeout(() => {
+      response.end(data.subarray(data.length >> 1));
+      scriptSent = performance.now();
+    }, 1000);
+  });
+  await new Promise((resolve) => slow.listen(0, '127.0.0.1', resolve));
+  const page = await openPage('/?seed=305419896&mute', { at: `http://127.0.0.1:${slow.address().port}` });
+  await waitFor(page, 'the play-field', (s) => s.graphics, 20);
+  const wasm = asked.find((a) => a.file === '/splitshot.wasm');
+  assert.ok(scriptSent !== null && wasm, `both files were asked for: ${JSON.stringify(asked)}`);
+  assert.ok(wasm.at < scriptSent - 500,
+    `splitshot.wasm was asked for ${(wasm.at - scriptSent).toFixed(0)} ms after splitshot.js had come`);
+  // The page's own fetch takes the preloaded file: one download of it in the page's timeline
+  // (the service worker's copy for offline play is its own).
+  const loads = await page.evaluate(() =>
+    performance.getEntriesByType('resource').filter((e) => e.name.endsWith('/splitshot.wasm')).map((e) => e.initiatorType));
+  assert.deepEqual(loads, ['link'], 'the preloaded file is the one the page uses');
+  assert.deepEqual(page.errors, []);
+  await page.done();
+  slow.closeAllConnections();
+  slow.close();
+});
+
+test('a notch: the touch controls keep clear of the safe-area insets, on its side and upright', async () => {
+  const phone = { viewport: { width: 844, height: 390 }, hasTouch: true, isMobile: true, deviceScaleFactor: 2 };
+  const page = await openPage('/?seed=305419896&mute', phone);
+  await waitFor(page, 'the play-field', (s) => s.graphics, 20);
+  const cdp = await page.context().newCDPSession(page);
+  const pad = () =>
+    page.evaluate(() => {
+      const boxes = [...document.querySelectorAll('.pad button')].map((b) => b.getBoundingClientRect());
+      return {
+        left: Math.min(...boxes.map((b) => b.left)),
+        right: innerWidth - Math.max(...boxes.map((b) => b.right)),
+        bottom: innerHeight - Math.max(...boxes.map((b) => b.bottom)),
+        arrow: document.querySelector('[data-key="ArrowLeft"]').getBoundingClientRect().left,
+        picture: document.getElementById('screen').getBoundingClientRect().toJSON(),
+      };
+    });
+  // [window, the insets of its notch and its home bar]
+  const cases = [
+    [{ width: 844, height: 390 }, { left: 47, right: 47, bottom: 21 }],
+    [{ width: 390, height: 844 }, { top: 47, bottom: 34 }],
+  ];
+  for (const [size, insets] of cases) {
+    await page.setViewportSize(size);
+    await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: {} });
+    await page.waitForTimeout(200);
+    const bare = await pad();
+    await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets });
+    await page.waitForTimeout(200);
+    const notched = await pad();
+    const what = `at ${size.width} x ${size.height} with ${JSON.stringify(insets)}: ${JSON.stringify({ bare, notched })}`;
+    for (const side of ['left', 'right', 'bottom']) {
+      assert.ok(notched[side] >= (insets[side] || 0) - 0.5, `clear of the ${side} inset ${what}`);
+    }
+    if (insets.left) assert.ok(bare.arrow < insets.left && notched.arrow >= insets.left, `◀ moves out from under the notch ${what}`);
+    const p = notched.picture;
+    assert.ok(p.top >= (insets.top || 0) - 0.5 && p.left >= (insets.left || 0) - 0.5 &&
+      p.right <= size.width - (insets.right || 0) + 0.5, `the picture is clear of the notch ${what}`);
+    const scroll = await page.evaluate(() => {
+      const e = document.documentElement;
+      return e.scrollWidth <= e.clientWidth && e.scrollHeight <= e.clientHeight;
+    });
+    assert.ok(scroll, `no scroll bar ${what}`);
+  }
+  await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: {} });
+  assert.deepEqual(page.errors, []);
+  await page.done();
+});
+
+// A phone's Screen Wake Lock, as the browser gives it, noting each lock taken and let go.
+function wakeLock() {
+  window.locks = [];
+  const wakeLock = {
+    async request(type) {
+      const lock = new EventTarget();
+      lock.type = type;
+      lock.released = false;
+      lock.release = async () => {
+        if (lock.released) return;
+        lock.released = true;
+        locks.push('release');
+        lock.dispatchEvent(new Event('release'));
+      };
+      locks.push(`request ${type}`);
+      return lock;
+    },
+  };
+  Object.defineProperty(navigator, 'wakeLock', { value: wakeLock, configurable: true });
+}
+
+test('a phone\'s screen is kept on while a game goes on, let go when it pauses or ends', async () => {
+  const page = await openPage('/?seed=305419896&mute', { init: wakeLock });
+  const field = await waitFor(page, 'the play-field', (s) => s.graphics, 20);
+  const locks = () => page.evaluate(() => window.locks.join(', '));
+  const settle = async (expected, what) => {
+    for (let tries = 0; (await locks()) !== expected; ++tries) {
+      assert.ok(tries < 50, `${what}: ${await locks()}`);
+      await page.waitForTimeout(100);
+    }
+  };
+  await settle('request screen', 'the lock taken in a game');
+  await page.keyboard.press('KeyP');
+  await settle('request screen, release', 'let go in a pause');
+  await page.keyboard.press('KeyP');
+  await settle('request screen, release, request screen', 'taken again as the game goes on');
+  await setHidden(page, true);
+  await settle('request screen, release, request screen, release', 'let go by a hidden page');
+  await setHidden(page, false);
+  await settle('request screen, release, request screen, release, request screen', 'taken again when shown');
+  // Esc once the game reads the keys (after its opening frames).
+  await waitFor(page, 'the first frames', (s) => s.frames > field.frames + 140, 20);
+  await hold(page, 'Escape', 150);
+  await waitFor(page, 'the end of the game', (s) => s.exitCode !== null, 10);
+  await settle('request screen, release, request screen, release, request screen, release', 'let go at the end');
+  assert.deepEqual(page.errors, []);
+  await page.done();
+});
+
+test('the page\'s own keys: F for full screen and back, M mutes, neither reaches the game', async () => {
+  const page = await openPage('/?seed=305419896');
+  const start = await waitFor(page, 'the play-field', (s) => s.graphics, 20);
+  await waitFor(page, 'the first frames', (s) => s.frames > start.frames + 50, 20);
+  const from = await recordedLines(page);
+  const shown = () => page.evaluate(() => [!!document.fullscreenElement, document.getElementById('fullscreen').textContent,
+    document.getElementById('mute').getAttribute('aria-pressed')]);
+  const settle = async (expected, what) => {
+    for (let tries = 0; JSON.stringify(await shown()) !== JSON.stringify(expected); ++tries) {
+      assert.ok(tries < 50, `${what}: ${JSON.stringify(await shown())}`);
+      await page.waitForTimeout(100);
+    }
+  };
+  await settle([false, 'full screen', 'false'], 'the page as it opens');
+  await page.keyboard.press('KeyF');
+  await settle([true, 'leave full screen', 'false'], 'F: full screen');
+  await page.keyboard.press('KeyM');
+  await settle([true, 'leave full screen', 'true'], 'M: muted');
+  await page.keyboard.press('KeyF');
+  await settle([false, 'full screen', 'true'], 'F again: back');
+  await page.keyboard.press('KeyM');
+  await settle([false, 'full screen', 'false'], 'M again: the sound back');
+  for (let tries = 0; (await recordedLines(page)) < from + 40; ++tries) {
+    assert.ok(tries < 200, 'the game goes on');
+    await page.waitForTimeout(50);
+  }
+  assert.deepEqual(frameLines((await recordedSince(page, from)).join('\n')).filter((f) => f.key).map((f) => f.key), [],
+    'the game saw neither key');
+  assert.equal((await state(page)).status, 'Playing.');
+  assert.deepEqual(page.errors, []);
+  await page.done();
+});
+
 test('whole pixels: the largest whole multiple of the picture that fits at 4:3', async () => {
   const page = await openPage('/?seed=305419896&mute');
   await waitFor(page, 'the play-field', (s) => s.graphics, 20);
   await page.click('#integer');
   // [window, the multiple of 320 across that a 4:3 picture of it fits the stage with]
   const cases = [[[1280, 800], 3], [[1366, 768], 2], [[1024, 768], 2], [[1440, 900], 3], [[3840, 2160], 8]];
+  const chosen = [];
   for (const [[width, height], least] of cases) {
     await page.setViewportSize({ width, height });
     await page.waitForTimeout(150);
@@ -810,7 +1012,9 @@ test('whole pixels: the largest whole multiple of the picture that fits at 4:3',
     assert.ok(shown.canvas.height <= shown.stage.height + 0.01, `it fits ${what}`);
     const next = (multiple + 1) * 320;
     assert.ok(next > shown.stage.width || (next * 3) / 4 > shown.stage.height, `the next does not fit ${what}`);
+    chosen.push(`${width} x ${height}: ${shown.canvas.width} x ${shown.canvas.height} in ${shown.stage.width} x ${shown.stage.height}`);
   }
+  console.log(`# whole pixels: ${chosen.join('; ')}`);
   await page.click('#integer');
   assert.deepEqual(page.errors, []);
   await page.done();
