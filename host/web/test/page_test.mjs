@@ -1,6 +1,8 @@
 // The page in headless Chromium, used as a visitor would: a game with the keyboard, the mouse and
 // sound, a game to its game-over wait, a game on a phone with the touch controls, a game saved
-// and loaded (and its state kept across a reload, and refused when damaged); the page at
+// and loaded (and its state kept across a reload, and refused when damaged); short taps; a
+// notched phone; a game controller; the page installed, offline, its program's file preloaded,
+// its wake lock and its own keys; the page at
 // window sizes from 320 x 240 to 3840 x 2160; replays by address, by a dropped file and stopped
 // with Esc, each writing the trace the headless program writes; and what the page says when
 // the sound, WebAssembly or the program's file is missing.
