@@ -931,7 +931,8 @@ function wakeLock() {
 }
 
 test('a phone\'s screen is kept on while a game goes on, let go when it pauses or ends', async () => {
-  const page = await openPage('/?seed=305419896&mute', { init: wakeLock });
+  const phone = { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 2 };
+  const page = await openPage('/?seed=305419896&mute', { init: wakeLock, ...phone });
   const field = await waitFor(page, 'the play-field', (s) => s.graphics, 20);
   const locks = () => page.evaluate(() => window.locks.join(', '));
   const settle = async (expected, what) => {
