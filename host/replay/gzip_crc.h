@@ -1,0 +1,13 @@
+// The CRC-32 of gzip (zlib's crc32), with the processor's carry-less multiply where it has one:
+// several times faster than zlib's own, and the same value for every byte string.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace host {
+
+// The CRC-32 of `size` bytes at `data` continued from `crc` (0 to begin), as crc32 gives it.
+std::uint32_t GzipCrc(std::uint32_t crc, const std::uint8_t* data, std::size_t size);
+
+}  // namespace host
