@@ -4,7 +4,6 @@
 #include <zlib.h>
 
 #include <cstdint>
-#include <random>
 #include <vector>
 
 namespace host {
@@ -17,9 +16,13 @@ std::uint32_t ZlibCrc(std::uint32_t crc, const std::uint8_t* data, std::size_t s
 // Every length from 0 to a few blocks past the folding's 64, and long ones, at every alignment,
 // from a start of 0 and from a running value: the same as zlib's.
 TEST(GzipCrcTest, GivesZlibsValueForEveryLengthAlignmentAndStart) {
-  std::mt19937 random(7);
+  // Bytes that look random, the same in every run.
   std::vector<std::uint8_t> bytes(70000);
-  for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(random());
+  std::uint32_t state = 7;
+  for (std::uint8_t& b : bytes) {
+    state = state * 1103515245u + 12345u;
+    b = static_cast<std::uint8_t>(state >> 16);
+  }
   std::vector<std::size_t> sizes;
   for (std::size_t n = 0; n <= 300; ++n) sizes.push_back(n);
   for (std::size_t n : {1023u, 4096u, 65536u, 69000u}) sizes.push_back(n);
