@@ -1,6 +1,9 @@
 #include "host/replay/line_reader.h"
 
 #include <fcntl.h>
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sched.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -49,6 +52,18 @@ long ReadSome(int fd, char* into, std::size_t size) {
 
 void CloseFile(int fd) {
   ::close(fd);
+}
+
+// The process may run on one processor only (taskset, a container's quota of one): a thread
+// inflating ahead would take its turns from the reader's and switch with it, for nothing
+// (a sixth more time for a gzip play-back).
+bool OneProcessor() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return CPU_COUNT(&allowed) == 1;
+#endif
+  return std::thread::hardware_concurrency() == 1;
 }
 
 }  // namespace
@@ -284,8 +299,10 @@ class LineReader::Source {
     return nullptr;
   }
 
-  // From here on blocks are inflated ahead on a thread; where none can start, here as before.
+  // From here on blocks are inflated ahead on a thread; where none can start or there is one
+  // processor, here as before.
   void startThread() {
+    if (OneProcessor()) return;
     try {
       inflater_ = std::thread([this] { inflateAhead(); });
     } catch (const std::system_error&) {
