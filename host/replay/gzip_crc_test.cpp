@@ -13,8 +13,17 @@ std::uint32_t ZlibCrc(std::uint32_t crc, const std::uint8_t* data, std::size_t s
   return static_cast<std::uint32_t>(crc32(crc, data, static_cast<uInt>(size)));
 }
 
-// Every length from 0 to a few blocks past the folding's 64, and long ones, at every alignment,
-// from a start of 0 and from a running value: the same as zlib's.
+// Every way this processor has, the table's first.
+std::vector<CrcWay> Ways() {
+  std::vector<CrcWay> ways;
+  for (CrcWay way : {CrcWay::Table, CrcWay::Folded, CrcWay::FoldedWide}) {
+    if (way <= FastestCrcWay()) ways.push_back(way);
+  }
+  return ways;
+}
+
+// Every way, every length from 0 to a few blocks past the folding's 64, and long ones, at every
+// alignment, from a start of 0 and from a running value: the same as zlib's.
 TEST(GzipCrcTest, GivesZlibsValueForEveryLengthAlignmentAndStart) {
   // Bytes that look random, the same in every run.
   std::vector<std::uint8_t> bytes(70000);
@@ -29,16 +38,21 @@ TEST(GzipCrcTest, GivesZlibsValueForEveryLengthAlignmentAndStart) {
   for (std::size_t size : sizes) {
     for (std::size_t offset = 0; offset < 16; ++offset) {
       for (std::uint32_t start : {0u, 0xFFFFFFFFu, 0x12345678u}) {
-        ASSERT_EQ(GzipCrc(start, bytes.data() + offset, size),
-                  ZlibCrc(start, bytes.data() + offset, size))
-            << "size " << size << ", offset " << offset << ", from " << start;
+        const std::uint32_t zlib = ZlibCrc(start, bytes.data() + offset, size);
+        for (CrcWay way : Ways()) {
+          ASSERT_EQ(GzipCrcBy(way, start, bytes.data() + offset, size), zlib)
+              << "way " << static_cast<int>(way) << ", size " << size << ", offset " << offset
+              << ", from " << start;
+        }
       }
     }
   }
   // Zeros and ones, which a wrong constant can still pass as random bytes rarely do.
   for (std::uint8_t fill : {std::uint8_t{0}, std::uint8_t{0xFF}}) {
     const std::vector<std::uint8_t> same(1000, fill);
-    EXPECT_EQ(GzipCrc(0, same.data(), same.size()), ZlibCrc(0, same.data(), same.size()));
+    for (CrcWay way : Ways()) {
+      EXPECT_EQ(GzipCrcBy(way, 0, same.data(), same.size()), ZlibCrc(0, same.data(), same.size()));
+    }
   }
 }
 
