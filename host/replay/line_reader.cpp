@@ -271,7 +271,8 @@ class LineReader::Source {
 
   // zlib's own CRC-32 of the text is left out (it is most of inflating's cost); the member's
   // trailer is checked against GzipCrc's instead, as zlib would: its CRC, then its length.
-  static void CheckOurselves(z_stream& z) { inflateValidate(&z, 0); }
+  // False where zlib cannot leave it out; it then checks as well, which costs time, not exactness.
+  static bool CheckOurselves(z_stream& z) { return inflateValidate(&z, 0) == Z_OK; }
 
   const Bytef* Input() const { return reinterpret_cast<const Bytef*>(input_.get()); }
 
