@@ -30,3 +30,12 @@ stop_and_remove_work_folder() {
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
   rm -rf "$work"
 }
+
+# own_session_bus SCRIPT [ARG...] runs the script again inside a session bus of its own, as a
+# desktop has one, when there is none: without it each start of SDL has libdbus launch a bus
+# through the X display, and under load that launch was seen to hang for good.
+own_session_bus() {
+  if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null; then
+    exec dbus-run-session -- "$@"
+  fi
+}

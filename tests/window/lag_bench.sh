@@ -31,6 +31,7 @@ for tool in Xvfb xdotool xev; do
 done
 
 source "$(dirname "$(realpath "$0")")/../virtual_display.sh"
+own_session_bus "$0" "$@"
 make_work_folder
 export SDL_AUDIODRIVER=dummy SPLITSHOT_WINDOW_STATS=lag
 export SPLITSHOT_VIRTUAL_PAD="$work/pad" SPLITSHOT_VIRTUAL_PAD_LOG

@@ -21,6 +21,7 @@ for tool in Xvfb xdotool; do
 done
 
 source "$(dirname "$(realpath "$0")")/../virtual_display.sh"
+own_session_bus "$0" "$@"
 make_work_folder
 export SDL_AUDIODRIVER=dummy SPLITSHOT_WINDOW_STATS=1
 

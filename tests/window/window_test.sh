@@ -22,6 +22,7 @@ for tool in Xvfb xdotool import convert identify; do
 done
 
 source "$(dirname "$(realpath "$0")")/../virtual_display.sh"
+own_session_bus "$0" "$@"
 make_work_folder
 
 fail() {
@@ -122,7 +123,8 @@ seen_player() {
   [ -n "$x" ] && [ "$x" -ge 0 ]
 }
 shot_player() {
-  for _ in $(seq 60); do
+  local until=$((SECONDS + 30))
+  while ((SECONDS < until)); do
     shot "$1"
     seen_player "$1" && return 0
     sleep 0.03
@@ -237,16 +239,20 @@ fi
 
 # Full screen on and off, without a window manager: the picture fills the window again, its
 # right-hand border (magenta) at the window's right edge.
-hold F11 0.05
-sleep 0.5
-hold F11 0.05
-sleep 0.5
-shot back
 right_border() {
   convert "$work/$1.png" -crop 24x600+936+60 +repage -fill black +opaque '#AA00AA' \
     -fill white -opaque '#AA00AA' -colorspace gray -format '%[fx:mean]' info:
 }
-more "$(right_border back)" 0.01 || fail "after F11 twice the picture does not fill the window"
+hold F11 0.05
+sleep 0.5
+hold F11 0.05
+filled=""
+for _ in $(seq 40); do
+  shot back
+  more "$(right_border back)" 0.01 && filled=yes && break
+  sleep 0.25
+done
+[ -n "$filled" ] || fail "after F11 twice the picture does not fill the window"
 
 # Away from the window (the focus on the desktop): the machine's frames stand still, the title
 # says so; back in it they go on.
@@ -329,13 +335,19 @@ hold Right 0.5
 shot_player ahead
 x5=$(player_x ahead)
 (( x5 > x4 + 30 )) || fail "Right did not move the player after F7 (from $x4 to $x5)"
+# Held until the player is seen back where it was (a loaded machine takes its time over the
+# shots, and the player may have stood at the wall for all of the last second).
 xdotool keydown BackSpace
 wait_title "rewinding"
-sleep 1
+back=""
+for _ in $(seq 40); do
+  shot_player rewound
+  x6=$(player_x rewound)
+  if (( x6 < x5 - 30 )); then back=yes; break; fi
+  sleep 0.25
+done
 xdotool keyup BackSpace
-shot_player rewound
-x6=$(player_x rewound)
-(( x6 < x5 - 30 )) || fail "Backspace did not rewind the player (from $x5 to $x6)"
+[ -n "$back" ] || fail "Backspace did not rewind the player (from $x5 to $x6)"
 hold Escape 0.1
 finish 5
 [ "$code" = 0 ] || fail "exit code $code after Esc"
