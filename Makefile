@@ -16,7 +16,7 @@ ARGS       ?=
 BUILD_PKGS := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev zlib1g-dev
 # The tests also build the libretro core and run it in RetroArch.
 TEST_PKGS  := xvfb xdotool x11-utils imagemagick dpkg-dev retroarch-dev retroarch dbus
-WEB_PKGS   := emscripten node-acorn
+WEB_PKGS   := emscripten node-acorn node-terser
 FUZZ_PKGS  := clang libclang-rt-14-dev
 LINT_PKGS  := clang-tidy-14 cppcheck
 DEB_PKGS   := dpkg-dev

@@ -100,6 +100,17 @@ TEST_F(Keyboard, EachKeyEventTakesOutTheCharacterBeforeIt) {
   EXPECT_EQ(TakeAll(), std::vector<std::uint8_t>{'-'});
 }
 
+TEST_F(Keyboard, ReadKeyHandsOutTheCharacterKeyPressedSawBeforeAnyLaterKeyEvent) {
+  // A live host's key event may come between the frame loop's KeyPressed and its ReadKey, at
+  // the same machine time; it waits for the next interrupt point after the character is out.
+  Send({0x13});  // r typed
+  ASSERT_TRUE(pc::KeyPressed());
+  tm.machine.pushEvent({-1, pc::HostEvent::Kind::ScanCode, 0x93, false});  // r released
+  EXPECT_EQ(pc::ReadKey(), 'r');
+  tm.machine.interruptPoint();
+  EXPECT_FALSE(pc::KeyPressed());
+}
+
 TEST_F(Keyboard, RestoreKeyboardPutsThePreviousHandlerBack) {
   EXPECT_EQ(pc::GetIntVec(9), &KeyboardInterrupt);
   RestoreKeyboard();

@@ -30,7 +30,11 @@ std::uint8_t ReadKey() {
     k.pendingScan = 0;
     return scan;
   }
-  if (!m.waitFor([&] { return !k.empty(); })) return 0;
+  // A character already waiting is handed out at once. Waiting first would let a key event
+  // that came since KeyPressed in (a live host's, at this same machine time), and the program's
+  // keyboard handler takes the waiting character out before typing its own: a release types
+  // nothing, and ReadKey would wait for the next key typed, the frame loop standing still.
+  if (k.empty() && !m.waitFor([&] { return !k.empty(); })) return 0;
   const std::uint16_t word = k.take();
   const std::uint8_t character = word & 0xFF;
   if (character == 0) k.pendingScan = static_cast<std::uint8_t>(word >> 8);

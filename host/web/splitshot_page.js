@@ -220,10 +220,8 @@
     sleep(ms) {
       pumpAudio();
       return new Promise((resolve) => {
-        const sleep = { ms, due: performance.now() + ms, timer: 0 };
+        const sleep = { number: ++sleeps, due: performance.now() + ms };
         sleep.done = () => {
-          clearTimeout(sleep.timer);
-          if (pendingSleep === sleep) pendingSleep = null;
           if (sleeping === sleep) sleeping = null;
           wake = null;
           resolve();
@@ -232,53 +230,40 @@
         // A paused machine sleeps until the page wakes it, with no timer going meanwhile.
         if (page.paused) return;
         sleeping = sleep;
-        pendingSleep = sleep;
-        timerStart.port2.postMessage(null);
+        alarm(ms);
         requestFrame();
       });
     },
   };
 
-  // The program sleeps again as soon as it wakes, each time from the timer that woke it; the
-  // browser would hold such nested timers to 4 ms at least and wake the program late. A
-  // message starts each timer afresh, from a task of its own.
-  //
-  // After a touch, Chromium holds timers back by about 0.1 s (it waits to see whether the finger
-  // scrolls), and a machine that slept on its timer alone stood still meanwhile: a short tap
-  // went down and up within one frame, unseen. The display's refresh goes on regardless, so
-  // each refresh also wakes a machine whose time has come (a wake before its time only makes it
-  // sleep again).
-  const timerStart = new MessageChannel();
-  let pendingSleep = null;
-  let sleeping = null;  // the sleep going on, for the refresh to end when it is due
-  timerStart.port1.onmessage = () => {
-    const sleep = pendingSleep;
-    pendingSleep = null;
-    if (!sleep) return;
-    if (performance.now() < touchedUntil) return touchWake.port2.postMessage(null);
-    sleep.timer = setTimeout(sleep.done, sleep.ms);
+  // The machine's timer is a worker's, which wakes the page by a message. The page's own timers
+  // are not to be trusted: after a touch Chromium holds them back by about 0.1 s (it waits to
+  // see whether the finger scrolls), and a machine sleeping on one stood still meanwhile, so that
+  // a short tap went down and up within one frame, unseen; and a timer started from the timer
+  // that woke the program is held to 4 ms at least. A worker's timers are its own, and messages
+  // are never held back. Where a worker cannot be made, the page's timer serves, each started
+  // from a message of its own (not nested), and the display's refresh also wakes a machine whose
+  // time has come.
+  let sleeping = null;  // the sleep going on, for the alarm and the refresh to end when it is due
+  let sleeps = 0;  // its number
+  const ring = (number) => {
+    if (sleeping?.number !== number) return;  // a sleep woken before its time
+    const left = sleeping.due - performance.now();
+    if (left > 1) return alarm(left);  // early: the rest
+    sleeping.done();
   };
-  // From a touch until a while after it, the timer is not to be trusted, and the refresh comes
-  // too seldom for a frame each retrace: the machine is woken by messages to itself, which the
-  // browser does not hold back, each looking whether its time has come.
-  const kTouchWatch = 500;  // ms after a touch
-  let touchedUntil = 0;
-  const touchWake = new MessageChannel();
-  touchWake.port1.onmessage = () => {
-    if (!sleeping) return;
-    if (performance.now() >= sleeping.due) return sleeping.done();
-    touchWake.port2.postMessage(null);
-  };
-  for (const type of ['touchstart', 'touchend', 'touchmove']) {
-    window.addEventListener(
-      type,
-      () => {
-        touchedUntil = performance.now() + kTouchWatch;
-        wakeUp();  // a sleeping machine looks again, by messages now
-      },
-      { passive: true, capture: true },
-    );
-  }
+  const alarm = (() => {
+    try {
+      const code = 'onmessage = (e) => setTimeout(() => postMessage(e.data[0]), e.data[1]);';
+      const worker = new Worker(URL.createObjectURL(new Blob([code], { type: 'text/javascript' })));
+      worker.onmessage = (event) => ring(event.data);
+      return (ms) => worker.postMessage([sleeping.number, ms]);
+    } catch {
+      const start = new MessageChannel();
+      start.port1.onmessage = (event) => setTimeout(() => ring(event.data[0]), event.data[1]);
+      return (ms) => start.port2.postMessage([sleeping.number, ms]);
+    }
+  })();
 
   const wakeUp = () => wake && wake();
 

@@ -12,7 +12,10 @@
 #
 # Usage: window_test.sh SPLITSHOT [PICTURE]   PICTURE: where to keep a shot of the play-field
 # Exit code 77 (skipped) when the X tools are not installed.
-set -euo pipefail
+set -Eeuo pipefail
+# A command that fails outside a check ends the test: say which (from the test's own shell, not
+# from the subshells that give the values of $(...)).
+trap 'status=$?; if [ "$BASHPID" = "$$" ]; then echo "FAIL: line $LINENO: \"$BASH_COMMAND\" exited with $status"; fi' ERR
 
 splitshot=$(realpath "$1")
 keep=${2:-}
@@ -90,7 +93,7 @@ title() { xdotool getwindowname "$win"; }
 # The frames recorded so far (the recording reaches its file some twenty frames at a time).
 frames() {
   local n
-  n=$(grep -sc '"frame"' "$work/${1:-rec}.jsonl")
+  n=$(grep -sc '"frame"' "$work/${1:-rec}.jsonl" || true)
   echo "${n:-0}"
 }
 # Waits up to 10 s for the recording to hold more than $1 frames.

@@ -1,6 +1,8 @@
 // The page in headless Chromium, used as a visitor would: a game with the keyboard, the mouse and
 // sound, a game to its game-over wait, a game on a phone with the touch controls, a game saved
-// and loaded (and its state kept across a reload, and refused when damaged); the page at
+// and loaded (and its state kept across a reload, and refused when damaged); short taps; a
+// notched phone; a game controller; the page installed, offline, its program's file preloaded,
+// its wake lock and its own keys; the page at
 // window sizes from 320 x 240 to 3840 x 2160; replays by address, by a dropped file and stopped
 // with Esc, each writing the trace the headless program writes; and what the page says when
 // the sound, WebAssembly or the program's file is missing.
@@ -111,7 +113,7 @@ after(async () => {
     console.log(`# ${path.relative(site, file)}: ${data.length} bytes`);
   }
   console.log(`# the page: ${raw} bytes, ${gzipped} gzipped`);
-  assert.ok(raw < 520 * 1024, `the page is under 520 KB (${raw} bytes)`);
+  assert.ok(raw < 520_000, `the page is under 520 KB (${raw} bytes)`);
 });
 
 // A page with its errors counted. `context` options: a viewport, touch, init scripts.
@@ -326,23 +328,33 @@ async function download(page) {
   return { name: link.name, gzipped, bytes, text: (gzipped ? zlib.gunzipSync(bytes) : bytes).toString() };
 }
 
-// A browser whose AudioContext cannot be made.
+// A browser whose AudioContext cannot be made, and which makes no worker (the machine sleeps on
+// the page's own timer).
 function noAudio() {
   window.AudioContext = function AudioContext() {
     throw new Error('no audio device');
   };
   delete window.webkitAudioContext;
+  window.Worker = function Worker() {
+    throw new Error('no workers');
+  };
 }
 
 let recording = null;  // the first game's replay file, as the page offered it
 
-// Counts the page's display refreshes and timers asked for.
+// Counts the page's display refreshes and timers asked for (its own, and those it asks of a
+// worker).
 function countCalls() {
   window.calls = { frames: 0, timers: 0 };
   const frame = window.requestAnimationFrame.bind(window);
   const timer = window.setTimeout.bind(window);
+  const ask = Worker.prototype.postMessage;
   window.requestAnimationFrame = (f) => (++calls.frames, frame(f));
   window.setTimeout = (f, ms, ...rest) => (++calls.timers, timer(f, ms, ...rest));
+  Worker.prototype.postMessage = function (...message) {
+    ++calls.timers;
+    return ask.apply(this, message);
+  };
 }
 
 test('a game in the page: text screen, play-field, keys, sound, a hidden page, pause, Esc', async () => {
@@ -426,6 +438,7 @@ test('a game in the page: text screen, play-field, keys, sound, a hidden page, p
   assert.equal(held.status, 'Paused.');
   assert.equal(await page.locator('#pause').getAttribute('aria-pressed'), 'true');
   const callsBefore = await page.evaluate(() => ({ ...calls }));
+  assert.ok(callsBefore.timers > 100 && callsBefore.frames > 100, `the game counted: ${JSON.stringify(callsBefore)}`);
   await page.waitForTimeout(1000);
   const callsAfter = await page.evaluate(() => ({ ...calls }));
   assert.equal((await state(page)).frames, held.frames, 'no picture while paused');
@@ -537,7 +550,7 @@ test('game over: the status and the hint follow the wait; a hidden page stands s
   await page.done();
 });
 
-test('keys reach the game when sound cannot start', async () => {
+test('keys reach the game when sound cannot start, and without a worker', async () => {
   const page = await openPage('/?seed=305419896', { init: noAudio });
   const start = await waitFor(page, 'the play-field', (s) => s.graphics, 20);
   await waitFor(page, 'the first frames', (s) => s.frames > start.frames + 140, 20);
@@ -702,11 +715,15 @@ test("the start screen: the download's progress, then one key starts the game an
   });
   await new Promise((resolve) => slow.listen(0, '127.0.0.1', resolve));
   const page = await openPage('/?seed=305419896', { at: `http://127.0.0.1:${slow.address().port}`, start: false });
-  await page.waitForFunction(() => /Loading the game: 50 % of \d+ KB/.test(document.getElementById('progress').textContent),
-    null, { timeout: 10_000 });
+  // Half of an odd number of bytes is 49 %.
+  const size = fs.statSync(path.join(site, 'splitshot.wasm')).size;
+  const half = `Loading the game: ${Math.floor((100 * (size >> 1)) / size)} % of ${Math.round(size / 1024)} KB`;
+  await page.waitForFunction((half) => document.getElementById('progress').textContent === half, half, { timeout: 10_000 })
+    .catch(async () => assert.fail(`the progress says "${await page.locator('#progress').textContent()}", not "${half}"`));
   assert.ok(halfSent !== null && Date.now() - halfSent < 1500, 'the progress is shown while the file comes');
   assert.equal(await page.locator('#start-button').isDisabled(), true, 'no start before the program is there');
   await page.waitForSelector('#start-button:not([disabled])', { timeout: 20_000 });
+  await page.screenshot({ path: path.join(out, 'web-start.png') });
   assert.equal((await state(page)).sound, '', 'the start screen does not ask for a click for the sound');
   assert.equal((await state(page)).frames, 0, 'the game waits for the player');
   await page.keyboard.press('Enter');
@@ -777,12 +794,211 @@ test('offline: the service worker keeps the site, and the page plays with the se
   await page.done();
 });
 
+test('installable: the manifest parses, its icons load, the service worker runs the page', async () => {
+  const page = await openPage('/?seed=305419896&mute');
+  await waitFor(page, 'the play-field', (s) => s.graphics, 20);
+  for (let tries = 0; !(await page.evaluate(() => !!navigator.serviceWorker.controller)); ++tries) {
+    assert.ok(tries < 100, 'the service worker takes the page');
+    await page.waitForTimeout(100);
+  }
+  assert.match(await page.evaluate(async () => (await navigator.serviceWorker.ready).active.scriptURL),
+    /\/splitshot_offline\.js$/);
+  // The manifest as Chromium reads it: served, without errors; installable but for the private
+  // window the test runs in.
+  const cdp = await page.context().newCDPSession(page);
+  const manifest = await cdp.send('Page.getAppManifest');
+  assert.equal(new URL(manifest.url).pathname, '/splitshot.webmanifest');
+  assert.deepEqual(manifest.errors, []);
+  const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+  assert.deepEqual(installabilityErrors.map((e) => e.errorId).filter((id) => id !== 'in-incognito'), [],
+    `installable: ${JSON.stringify(installabilityErrors)}`);
+  // Each icon it names loads in the page, of the size it says.
+  const icons = JSON.parse(manifest.data).icons;
+  assert.ok(icons.some((i) => i.sizes === '192x192') && icons.some((i) => i.sizes === '512x512'), 'the sizes phones ask for');
+  const loaded = await page.evaluate((icons) => Promise.all(icons.map((icon) => new Promise((resolve) => {
+    const image = new Image();
+    image.onload = () => resolve(`${image.naturalWidth}x${image.naturalHeight}`);
+    image.onerror = () => resolve('not loaded');
+    image.src = icon.src;
+  }))), icons);
+  assert.deepEqual(loaded, icons.map((i) => i.sizes), 'every icon loads, of its size');
+  assert.deepEqual(page.errors, []);
+  await page.done();
+});
+
+test('the program\'s file downloads beside its script (the page preloads it), once', async () => {
+  // splitshot.js comes slowly, in two halves a second apart; the server notes when each file
+  // is asked for and when it was sent whole.
+  const asked = [];
+  let scriptSent = null;
+  const slow = http.createServer((request, response) => {
+    const file = new URL(request.url, 'http://localhost').pathname;
+    asked.push({ file, at: performance.now() });
+    if (file !== '/splitshot.js') return serveSite(request, response);
+    const data = fs.readFileSync(path.join(site, 'splitshot.js'));
+    response.writeHead(200, { 'content-type': 'text/javascript', 'content-length': data.length });
+    response.write(data.subarray(0, data.length >> 1));
+    setTimeout(() => {
+      response.end(data.subarray(data.length >> 1));
+      scriptSent = performance.now();
+    }, 1000);
+  });
+  await new Promise((resolve) => slow.listen(0, '127.0.0.1', resolve));
+  const page = await openPage('/?seed=305419896&mute', { at: `http://127.0.0.1:${slow.address().port}` });
+  await waitFor(page, 'the play-field', (s) => s.graphics, 20);
+  const wasm = asked.find((a) => a.file === '/splitshot.wasm');
+  assert.ok(scriptSent !== null && wasm, `both files were asked for: ${JSON.stringify(asked)}`);
+  assert.ok(wasm.at < scriptSent - 500,
+    `splitshot.wasm was asked for ${(wasm.at - scriptSent).toFixed(0)} ms after splitshot.js had come`);
+  // The page's own fetch takes the preloaded file: one download of it in the page's timeline
+  // (the service worker's copy for offline play is its own).
+  const loads = await page.evaluate(() =>
+    performance.getEntriesByType('resource').filter((e) => e.name.endsWith('/splitshot.wasm')).map((e) => e.initiatorType));
+  assert.deepEqual(loads, ['link'], 'the preloaded file is the one the page uses');
+  assert.deepEqual(page.errors, []);
+  await page.done();
+  slow.closeAllConnections();
+  slow.close();
+});
+
+test('a notch: the touch controls keep clear of the safe-area insets, on its side and upright', async () => {
+  const phone = { viewport: { width: 844, height: 390 }, hasTouch: true, isMobile: true, deviceScaleFactor: 2 };
+  const page = await openPage('/?seed=305419896&mute', phone);
+  await waitFor(page, 'the play-field', (s) => s.graphics, 20);
+  const cdp = await page.context().newCDPSession(page);
+  const pad = () =>
+    page.evaluate(() => {
+      const boxes = [...document.querySelectorAll('.pad button')].map((b) => b.getBoundingClientRect());
+      return {
+        left: Math.min(...boxes.map((b) => b.left)),
+        right: innerWidth - Math.max(...boxes.map((b) => b.right)),
+        bottom: innerHeight - Math.max(...boxes.map((b) => b.bottom)),
+        arrow: document.querySelector('[data-key="ArrowLeft"]').getBoundingClientRect().left,
+        picture: document.getElementById('screen').getBoundingClientRect().toJSON(),
+      };
+    });
+  // [window, the insets of its notch and its home bar]
+  const cases = [
+    [{ width: 844, height: 390 }, { left: 47, right: 47, bottom: 21 }],
+    [{ width: 390, height: 844 }, { top: 47, bottom: 34 }],
+  ];
+  for (const [size, insets] of cases) {
+    await page.setViewportSize(size);
+    await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: {} });
+    await page.waitForTimeout(200);
+    const bare = await pad();
+    await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets });
+    await page.waitForTimeout(200);
+    const notched = await pad();
+    const what = `at ${size.width} x ${size.height} with ${JSON.stringify(insets)}: ${JSON.stringify({ bare, notched })}`;
+    for (const side of ['left', 'right', 'bottom']) {
+      assert.ok(notched[side] >= (insets[side] || 0) - 0.5, `clear of the ${side} inset ${what}`);
+    }
+    if (insets.left) assert.ok(bare.arrow < insets.left && notched.arrow >= insets.left, `◀ moves out from under the notch ${what}`);
+    const p = notched.picture;
+    assert.ok(p.top >= (insets.top || 0) - 0.5 && p.left >= (insets.left || 0) - 0.5 &&
+      p.right <= size.width - (insets.right || 0) + 0.5, `the picture is clear of the notch ${what}`);
+    const scroll = await page.evaluate(() => {
+      const e = document.documentElement;
+      return e.scrollWidth <= e.clientWidth && e.scrollHeight <= e.clientHeight;
+    });
+    assert.ok(scroll, `no scroll bar ${what}`);
+  }
+  await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: {} });
+  assert.deepEqual(page.errors, []);
+  await page.done();
+});
+
+// A phone's Screen Wake Lock, as the browser gives it, noting each lock taken and let go.
+function wakeLock() {
+  window.locks = [];
+  const wakeLock = {
+    async request(type) {
+      const lock = new EventTarget();
+      lock.type = type;
+      lock.released = false;
+      lock.release = async () => {
+        if (lock.released) return;
+        lock.released = true;
+        locks.push('release');
+        lock.dispatchEvent(new Event('release'));
+      };
+      locks.push(`request ${type}`);
+      return lock;
+    },
+  };
+  Object.defineProperty(navigator, 'wakeLock', { value: wakeLock, configurable: true });
+}
+
+test('a phone\'s screen is kept on while a game goes on, let go when it pauses or ends', async () => {
+  const phone = { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 2 };
+  const page = await openPage('/?seed=305419896&mute', { init: wakeLock, ...phone });
+  const field = await waitFor(page, 'the play-field', (s) => s.graphics, 20);
+  const locks = () => page.evaluate(() => window.locks.join(', '));
+  const settle = async (expected, what) => {
+    for (let tries = 0; (await locks()) !== expected; ++tries) {
+      assert.ok(tries < 50, `${what}: ${await locks()}`);
+      await page.waitForTimeout(100);
+    }
+  };
+  await settle('request screen', 'the lock taken in a game');
+  await page.keyboard.press('KeyP');
+  await settle('request screen, release', 'let go in a pause');
+  await page.keyboard.press('KeyP');
+  await settle('request screen, release, request screen', 'taken again as the game goes on');
+  await setHidden(page, true);
+  await settle('request screen, release, request screen, release', 'let go by a hidden page');
+  await setHidden(page, false);
+  await settle('request screen, release, request screen, release, request screen', 'taken again when shown');
+  // Esc once the game reads the keys (after its opening frames).
+  await waitFor(page, 'the first frames', (s) => s.frames > field.frames + 140, 20);
+  await hold(page, 'Escape', 150);
+  await waitFor(page, 'the end of the game', (s) => s.exitCode !== null, 10);
+  await settle('request screen, release, request screen, release, request screen, release', 'let go at the end');
+  assert.deepEqual(page.errors, []);
+  await page.done();
+});
+
+test('the page\'s own keys: F for full screen and back, M mutes, neither reaches the game', async () => {
+  const page = await openPage('/?seed=305419896');
+  const start = await waitFor(page, 'the play-field', (s) => s.graphics, 20);
+  await waitFor(page, 'the first frames', (s) => s.frames > start.frames + 50, 20);
+  const from = await recordedLines(page);
+  const shown = () => page.evaluate(() => [!!document.fullscreenElement, document.getElementById('fullscreen').textContent,
+    document.getElementById('mute').getAttribute('aria-pressed')]);
+  const settle = async (expected, what) => {
+    for (let tries = 0; JSON.stringify(await shown()) !== JSON.stringify(expected); ++tries) {
+      assert.ok(tries < 50, `${what}: ${JSON.stringify(await shown())}`);
+      await page.waitForTimeout(100);
+    }
+  };
+  await settle([false, 'full screen', 'false'], 'the page as it opens');
+  await page.keyboard.press('KeyF');
+  await settle([true, 'leave full screen', 'false'], 'F: full screen');
+  await page.keyboard.press('KeyM');
+  await settle([true, 'leave full screen', 'true'], 'M: muted');
+  await page.keyboard.press('KeyF');
+  await settle([false, 'full screen', 'true'], 'F again: back');
+  await page.keyboard.press('KeyM');
+  await settle([false, 'full screen', 'false'], 'M again: the sound back');
+  for (let tries = 0; (await recordedLines(page)) < from + 40; ++tries) {
+    assert.ok(tries < 200, 'the game goes on');
+    await page.waitForTimeout(50);
+  }
+  assert.deepEqual(frameLines((await recordedSince(page, from)).join('\n')).filter((f) => f.key).map((f) => f.key), [],
+    'the game saw neither key');
+  assert.equal((await state(page)).status, 'Playing.');
+  assert.deepEqual(page.errors, []);
+  await page.done();
+});
+
 test('whole pixels: the largest whole multiple of the picture that fits at 4:3', async () => {
   const page = await openPage('/?seed=305419896&mute');
   await waitFor(page, 'the play-field', (s) => s.graphics, 20);
   await page.click('#integer');
   // [window, the multiple of 320 across that a 4:3 picture of it fits the stage with]
   const cases = [[[1280, 800], 3], [[1366, 768], 2], [[1024, 768], 2], [[1440, 900], 3], [[3840, 2160], 8]];
+  const chosen = [];
   for (const [[width, height], least] of cases) {
     await page.setViewportSize({ width, height });
     await page.waitForTimeout(150);
@@ -799,7 +1015,9 @@ test('whole pixels: the largest whole multiple of the picture that fits at 4:3',
     assert.ok(shown.canvas.height <= shown.stage.height + 0.01, `it fits ${what}`);
     const next = (multiple + 1) * 320;
     assert.ok(next > shown.stage.width || (next * 3) / 4 > shown.stage.height, `the next does not fit ${what}`);
+    chosen.push(`${width} x ${height}: ${shown.canvas.width} x ${shown.canvas.height} in ${shown.stage.width} x ${shown.stage.height}`);
   }
+  console.log(`# whole pixels: ${chosen.join('; ')}`);
   await page.click('#integer');
   assert.deepEqual(page.errors, []);
   await page.done();
@@ -1122,16 +1340,16 @@ test('short taps on Fire and on the picture each fire, with no jump in the time 
   }
   assert.equal(tapped, 30);
   // A machine that stood still behind a held-back timer jumped 0.1 s or more at every tap (and
-  // here stood still for seconds); a busy machine is late now and then at any frame, so the
-  // typical tap is held to 40 ms beyond the typical moment without one.
+  // here stood still for seconds): at no tap may the time of day go on more than 40 ms beyond
+  // simulated time between two readings.
   const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
   const ms = (x) => (x * 1000).toFixed(0);
+  const most = Math.max(...jumps);
   console.log(`# taps: ${tapped - missed.length} of ${tapped} fired in ${games.length} games; the time of day ` +
     `ahead of simulated time between two readings: at a tap median ${ms(median(jumps))} ms, most ` +
-    `${ms(Math.max(...jumps))} ms; before the taps median ${ms(median(calm))} ms`);
+    `${ms(most)} ms; before the taps median ${ms(median(calm))} ms, most ${ms(Math.max(...calm))} ms`);
   assert.deepEqual(missed, [], 'every tap fired');
-  assert.ok(median(jumps) < median(calm) + 0.04,
-    `at the typical tap the time of day jumped ${ms(median(jumps))} ms, without one ${ms(median(calm))} ms`);
+  assert.ok(most < 0.04, `at a tap the time of day jumped ${ms(most)} ms (at each: ${jumps.map(ms).join(' ')})`);
   assert.deepEqual(page.errors, []);
   await page.done();
 });

@@ -19,7 +19,7 @@ skip() {
   exit 0
 }
 
-./.ci/install-packages emscripten node-acorn chromium || skip "emscripten or Chromium could not be installed"
+./.ci/install-packages emscripten node-acorn node-terser chromium || skip "emscripten or Chromium could not be installed"
 command -v node >/dev/null 2>&1 || skip "node is not installed"
 command -v npm >/dev/null 2>&1 || ./.ci/install-packages npm || skip "npm could not be installed"
 if [ ! -x "$native/splitshot" ]; then
