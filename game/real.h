@@ -29,8 +29,11 @@ struct Real {
   // widened from that, exactly: no 10-byte store and reload on the way.
   static long double Widen(const std::array<std::uint8_t, 6>& bytes) {
     if (bytes[0] == 0) return 0.0L;
-    std::uint64_t fraction = 0;
-    for (int i = 4; i >= 1; --i) fraction = fraction << 8 | bytes[i];
+    // Written out, not looped: the compiler makes the four bytes one load.
+    std::uint64_t fraction = static_cast<std::uint64_t>(bytes[1]) |
+                             static_cast<std::uint64_t>(bytes[2]) << 8 |
+                             static_cast<std::uint64_t>(bytes[3]) << 16 |
+                             static_cast<std::uint64_t>(bytes[4]) << 24;
     fraction |= static_cast<std::uint64_t>(bytes[5] & 0x7F) << 32;
     // The biases are 129 and 1,023.
     const std::uint64_t exponent = bytes[0] + std::uint64_t{1023 - 129};

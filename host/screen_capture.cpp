@@ -23,7 +23,9 @@ namespace host {
 // the program waits for its last key or line.
 
 ScreenCapture::ScreenCapture(std::vector<ScreenAt> screens, OutputFailures* failures)
-    : screens_(std::move(screens)), failures_(failures), written_(screens_.size(), false) {}
+    : screens_(std::move(screens)), failures_(failures), written_(screens_.size(), false) {
+  if (!screens_.empty()) pixels_.resize(64000);
+}
 
 void ScreenCapture::retrace(std::int64_t, const pc::Monitor& monitor) {
   if (!wanted_) return;

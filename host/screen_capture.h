@@ -2,7 +2,6 @@
 // the frame was on the screen, written as a 320 x 200 indexed PNG with the palette of the moment.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -38,7 +37,8 @@ class ScreenCapture final : public pc::HostSeam, public FrameListener {
   bool wanted_ = false;
   std::int64_t pending_ = 0;  // a cut-short frame whose screen waits for the program's end
   bool haveSnapshot_ = false;
-  std::array<std::uint8_t, 64000> pixels_{};
+  // The frame's picture, taken at its retraces; sized only for a run that asks for screens.
+  std::vector<std::uint8_t> pixels_;
   pc::RgbPalette palette_{};
 };
 

@@ -52,10 +52,28 @@ constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
 
 }  // namespace
 
+double HighPassLeak(int sampleRate) {
+  // e^x for the leak's small x: the series in extended precision, rounded once. Without exp, a
+  // run that makes no sound need not load the maths library.
+  const double x = -2 * std::numbers::pi * kHighPassHz / sampleRate;
+  long double sum = 1, term = 1;
+  for (int n = 1; n <= 16; ++n) {
+    term = term * x / n;
+    sum += term;
+  }
+  return static_cast<double>(sum);
+}
+
+long RoundHalfAway(double v) {
+  long whole = static_cast<long>(v);  // towards zero
+  const double rest = v - static_cast<double>(whole);
+  if (rest >= 0.5) ++whole;
+  if (rest <= -0.5) --whole;
+  return whole;
+}
+
 SpeakerSynth::SpeakerSynth(int sampleRate, double amplitude)
-    : sampleRate_(sampleRate),
-      amplitude_(amplitude),
-      leak_(std::exp(-2 * std::numbers::pi * kHighPassHz / sampleRate)) {
+    : sampleRate_(sampleRate), amplitude_(amplitude), leak_(HighPassLeak(sampleRate)) {
   deltas_.assign(4096, 0.0f);
 }
 
@@ -119,7 +137,7 @@ void SpeakerSynth::render(std::int16_t* out, std::size_t count) {
       if (std::abs(level_) < 1e-9) level_ = 0;  // no denormals in a long silence
       if (out) {
         const double v = std::clamp(level_ * amplitude_, -1.0, 1.0);
-        *out++ = static_cast<std::int16_t>(std::lround(v * 32767));
+        *out++ = static_cast<std::int16_t>(RoundHalfAway(v * 32767));
       }
     }
     if (n >= extent_) {

@@ -21,6 +21,13 @@ constexpr double AmplitudeForVolume(int volume) {
   return 0.45 * v * v;
 }
 
+// The integrator's leak at `sampleRate` samples a second: e^(-2π·20 Hz / rate), by its series
+// (the maths library's exp to the bit at the default rate).
+double HighPassLeak(int sampleRate);
+
+// The nearest whole number to `v` (|v| below 2^52), halves away from zero, as lround gives it.
+long RoundHalfAway(double v);
+
 class SpeakerSynth {
  public:
   static constexpr int kDefaultSampleRate = 48000;

@@ -73,6 +73,20 @@ double Magnitude(const std::vector<std::int16_t>& s, std::size_t from, std::size
   return std::hypot(re, im);
 }
 
+// The leak and the samples' rounding are worked out without the maths library: the same
+// doubles and whole numbers as exp and lround give, where the program takes them.
+TEST(SpeakerSynth, LeakAndRoundingAreTheMathsLibrarys) {
+  EXPECT_EQ(HighPassLeak(kRate), std::exp(-2 * std::numbers::pi * 20 / kRate));
+  for (int rate : {8000, 22050, 44100, 96000}) {
+    const double exp = std::exp(-2 * std::numbers::pi * 20 / rate);
+    EXPECT_NEAR(HighPassLeak(rate), exp, 1e-16) << rate << " samples a second";
+  }
+  const double halves[] = {
+      0.0,  0.49999999999999994, 0.5,      -0.5, 1.5, -1.5, 2.5, -2.5, 32766.5, -32767.5, 32767.0,
+      -0.2, 12345.49999999,      1e9 + 0.5};
+  for (double v : halves) EXPECT_EQ(RoundHalfAway(v), std::lround(v)) << v;
+}
+
 TEST(SpeakerSynth, PitchIsTheTimerClockDividedByTheCount) {
   for (std::uint16_t hz : {40, 100, 440, 1000, 3000, 8000}) {
     SCOPED_TRACE(hz);

@@ -4,6 +4,8 @@
 #include <cfenv>
 #include <thread>
 
+#include "platform/rounding_mode.h"
+
 namespace pc {
 
 namespace {
@@ -492,13 +494,13 @@ bool HasCurrentMachine() {
 // The coprocessor starts rounding to nearest, ties to even, and the program never changes that;
 // its rounding (rintl) relies on the host thread doing the same.
 MachineScope::MachineScope(Machine& machine)
-    : previous_(current), previousRounding_(std::fegetround()) {
+    : previous_(current), previousRounding_(HostRounding()) {
   current = &machine;
-  if (previousRounding_ != FE_TONEAREST) std::fesetround(FE_TONEAREST);
+  if (previousRounding_ != FE_TONEAREST) SetHostRounding(FE_TONEAREST);
 }
 MachineScope::~MachineScope() {
   current = previous_;
-  if (previousRounding_ != FE_TONEAREST) std::fesetround(previousRounding_);
+  if (previousRounding_ != FE_TONEAREST) SetHostRounding(previousRounding_);
 }
 
 }  // namespace pc

@@ -69,6 +69,26 @@ std::string Gzip(const std::string& text) {
   return bytes;
 }
 
+// One gzip member of `text`, stored (not compressed: its size follows the text's byte for
+// byte), with a file name of `nameLength` letters in its header.
+std::string StoredMember(const std::string& text, std::size_t nameLength) {
+  z_stream z{};
+  if (deflateInit2(&z, 0, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  std::string name(nameLength, 'n');
+  gz_header header{};
+  header.name = reinterpret_cast<Bytef*>(name.data());
+  deflateSetHeader(&z, &header);
+  std::string bytes(deflateBound(&z, text.size()) + nameLength + 1, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = reinterpret_cast<Bytef*>(bytes.data());
+  z.avail_out = static_cast<uInt>(bytes.size());
+  const int result = deflate(&z, Z_FINISH);
+  bytes.resize(result == Z_STREAM_END ? z.total_out : 0);
+  deflateEnd(&z);
+  return bytes;
+}
+
 class GzipReplayTest : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = FreshTestFolder("gzip_"); }
@@ -202,6 +222,55 @@ TEST_F(GzipReplayTest, AFullDiskLeavesAGzipRecordingOfWholeFrames) {
   const Outcome played = run("--headless --replay " + cut.string());
   EXPECT_EQ(played.exitCode, 0) << played.err;
   EXPECT_EQ(played.err, "");
+}
+
+// A member's CRC-32 and length, its last 8 bytes, are checked wherever the file's reads cut them:
+// here the first of two members ends 4 bytes past the reader's first read of 256 KiB, so that
+// its CRC begins in one read and its length is in the next. Whole, the file plays back; with a
+// byte of either damaged, it is refused.
+TEST_F(GzipReplayTest, AMembersCheckAcrossTwoReadsIsChecked) {
+  const fs::path plain = dir_ / "r.jsonl";
+  ASSERT_EQ(record(plain, 2000).exitCode, 0);
+  const std::string text = ReadFile(plain);
+  constexpr std::size_t kRead = std::size_t{1} << 18;
+  ASSERT_GT(text.size(), kRead);
+  // The first member: whole lines, to a little under one read.
+  const std::size_t split = text.rfind('\n', kRead - 8000) + 1;
+  const std::string first = text.substr(0, split), second = text.substr(split);
+  const std::size_t unnamed = StoredMember(first, 0).size();
+  ASSERT_LT(unnamed, kRead + 4);
+  // Each letter of the name is a byte more of the header.
+  const std::string member = StoredMember(first, kRead + 4 - unnamed);
+  ASSERT_EQ(member.size(), kRead + 4);
+  const std::string good = member + Gzip(second);
+  struct Case {
+    const char* what;
+    std::size_t at;  // the byte damaged, or 0
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"whole", 0, nullptr},
+      {"the CRC's first byte, in the first read", kRead - 4, "incorrect data check"},
+      {"the CRC's last byte, in the second read", kRead - 1, "incorrect data check"},
+      {"the length's last byte", kRead + 3, "incorrect length check"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = good;
+    if (c.at) bytes[c.at] = static_cast<char>(bytes[c.at] ^ 0x01);
+    const fs::path file = dir_ / "two.jsonl.gz";
+    WriteFile(file, bytes);
+    const Outcome o = run("--headless --replay " + file.string());
+    if (!c.reason) {
+      EXPECT_EQ(o.exitCode, 0) << o.err;
+      EXPECT_EQ(o.err, "");
+      continue;
+    }
+    EXPECT_EQ(o.exitCode, 2) << o.err;
+    const std::string said = "splitshot: cannot read " + file.string() + ": " + c.reason +
+                             " (after " + std::to_string(first.size()) + " bytes of text)\n";
+    EXPECT_EQ(o.err, said);
+  }
 }
 
 }  // namespace

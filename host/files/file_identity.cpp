@@ -32,6 +32,8 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b) {
 std::optional<std::string> CheckOutputs(const std::vector<NamedFile>& inputs,
                                         const fs::path& dataFolder,
                                         const std::vector<NamedFile>& outputs) {
+  // Nothing written, nothing to compare: the usual run reads its files and writes none.
+  if (outputs.empty()) return std::nullopt;
   std::vector<FileIdentity> inputIds;
   inputIds.reserve(inputs.size());
   for (const NamedFile& in : inputs) inputIds.push_back(IdentifyFile(in.path));

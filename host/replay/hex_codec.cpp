@@ -1,7 +1,7 @@
 #include "host/replay/hex_codec.h"
 
 #include <array>
-#include <cmath>
+#include <bit>
 
 namespace host {
 
@@ -75,8 +75,11 @@ long double RealValue(const RealBytes& bytes) {
   if (bytes[0] == 0) return 0.0L;
   std::uint64_t fraction = bytes[5] & 0x7F;
   for (int i = 4; i >= 1; --i) fraction = fraction << 8 | bytes[i];
-  const long double mantissa = 1.0L + std::ldexp(static_cast<long double>(fraction), -39);
-  const long double value = std::ldexp(mantissa, bytes[0] - 129);
+  // Every such number (40 significand bits, binary exponents -128 to 126) is a double: its bits
+  // put together as a double's, and widened exactly.
+  const std::uint64_t exponent = bytes[0] + std::uint64_t{1023 - 129};
+  const auto value =
+      static_cast<long double>(std::bit_cast<double>(exponent << 52 | fraction << 13));
   return bytes[5] & 0x80 ? -value : value;
 }
 

@@ -1,10 +1,15 @@
 #include "host/replay/line_reader.h"
 
 #include <fcntl.h>
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sched.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
@@ -18,6 +23,7 @@
 
 #include "host/files/file_errors.h"
 #include "host/files/interruption.h"
+#include "host/replay/gzip_crc.h"
 
 namespace host {
 
@@ -46,6 +52,18 @@ long ReadSome(int fd, char* into, std::size_t size) {
 
 void CloseFile(int fd) {
   ::close(fd);
+}
+
+// The process may run on one processor only (taskset, a container's quota of one): a thread
+// inflating ahead would take its turns from the reader's and switch with it, for nothing
+// (a sixth more time for a gzip play-back).
+bool OneProcessor() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return CPU_COUNT(&allowed) == 1;
+#endif
+  return std::thread::hardware_concurrency() == 1;
 }
 
 }  // namespace
@@ -132,6 +150,7 @@ class LineReader::Source {
       return;
     }
     zlibStarted_ = true;
+    CheckOurselves(z_);
     inflateInto(into);
   }
 
@@ -163,6 +182,7 @@ class LineReader::Source {
   // More compressed bytes, when all before have been inflated: false at the end or a failure.
   bool refillInput(Block& b) {
     if (inputEnd_) return false;
+    keepTail(z_.next_in, static_cast<std::size_t>(z_.next_in - Input()));
     Block raw;
     readMore(raw, input_.get(), kBlock);
     if (!raw.error.empty()) {
@@ -194,8 +214,17 @@ class LineReader::Source {
       z_.next_out = reinterpret_cast<Bytef*>(b.bytes.get() + b.size);
       z_.avail_out = static_cast<uInt>(kBlock - b.size);
       const int result = inflate(&z_, Z_NO_FLUSH);
+      const std::size_t before = b.size;
       b.size = kBlock - z_.avail_out;
+      crc_ = GzipCrc(crc_, reinterpret_cast<const std::uint8_t*>(b.bytes.get()) + before,
+                     b.size - before);
       if (result == Z_STREAM_END) {
+        if (const char* wrong = checkTrailer()) {
+          b.error = "cannot read " + name_.string() + ": " + wrong + " (after " +
+                    std::to_string(z_.total_out + produced_) + " bytes of text)";
+          b.last = true;
+          return;
+        }
         if (!nextMember(b)) return;
       } else if (result == Z_MEM_ERROR) {
         b.error = OutOfMemory(name_);
@@ -235,11 +264,46 @@ class LineReader::Source {
       return false;
     }
     inflateReset(&z_);
+    CheckOurselves(z_);
+    crc_ = 0;
     return true;
   }
 
-  // From here on blocks are inflated ahead on a thread; where none can start, here as before.
+  // zlib's own CRC-32 of the text is left out (it is most of inflating's cost); the member's
+  // trailer is checked against GzipCrc's instead, as zlib would: its CRC, then its length.
+  // False where zlib cannot leave it out; it then checks as well, which costs time, not exactness.
+  static bool CheckOurselves(z_stream& z) { return inflateValidate(&z, 0) == Z_OK; }
+
+  const Bytef* Input() const { return reinterpret_cast<const Bytef*>(input_.get()); }
+
+  // The last 8 bytes inflate has taken, with `consumed` more taken from `end` back.
+  std::array<std::uint8_t, 8> lastTaken(const Bytef* end, std::size_t consumed) const {
+    std::array<std::uint8_t, 8> last = tail_;
+    const std::size_t take = std::min<std::size_t>(consumed, last.size());
+    std::memmove(last.data(), last.data() + take, last.size() - take);
+    std::memcpy(last.data() + last.size() - take, end - take, take);
+    return last;
+  }
+  void keepTail(const Bytef* end, std::size_t consumed) { tail_ = lastTaken(end, consumed); }
+
+  // At a member's end, the 8 bytes just taken are its CRC-32 and length (little-endian): why
+  // they are wrong, or null.
+  const char* checkTrailer() const {
+    const std::array<std::uint8_t, 8> trailer =
+        lastTaken(z_.next_in, static_cast<std::size_t>(z_.next_in - Input()));
+    const auto word = [&](int at) {
+      return static_cast<std::uint32_t>(trailer[at]) | trailer[at + 1] << 8 |
+             trailer[at + 2] << 16 | static_cast<std::uint32_t>(trailer[at + 3]) << 24;
+    };
+    if (word(0) != crc_) return "incorrect data check";
+    if (word(4) != static_cast<std::uint32_t>(z_.total_out)) return "incorrect length check";
+    return nullptr;
+  }
+
+  // From here on blocks are inflated ahead on a thread; where none can start or there is one
+  // processor, here as before.
   void startThread() {
+    if (OneProcessor()) return;
     try {
       inflater_ = std::thread([this] { inflateAhead(); });
     } catch (const std::system_error&) {
@@ -291,6 +355,8 @@ class LineReader::Source {
   std::unique_ptr<char[]> input_;
   bool inputEnd_ = false;
   std::uint64_t produced_ = 0, consumed_ = 0;  // by the members before this one
+  std::uint32_t crc_ = 0;                      // of this member's text so far
+  std::array<std::uint8_t, 8> tail_{};         // the last bytes taken of the inputs before
   int inlineBlocks_ = 0;
   // The thread, once started.
   std::thread inflater_;

@@ -4,10 +4,11 @@
 // follow one another as one text; bytes after the last one that are not a gzip member are an
 // error; a stream cut short gives what it holds. Past its first MiB of text a gzip file is
 // inflated on a thread of its own a few blocks ahead, so that a long one plays back nearly as
-// fast as a plain one (where no thread can be started, on the reader's). A line is seen without
-// its LF and stays valid until the next call. Memory stays bounded whatever the file: a line
-// longer than kLongestLine is refused, not read on. A read interrupted by a signal that asks the
-// program to stop (see Interrupted) ends the reading with interrupted() set.
+// fast as a plain one (where no thread can be started, or the process has one processor, on the
+// reader's). A line is seen without its LF and stays valid until the next call. Memory stays
+// bounded whatever the file: a line longer than kLongestLine is refused, not read on. A read
+// interrupted by a signal that asks the program to stop (see Interrupted) ends the reading with
+// interrupted() set.
 #pragma once
 
 #include <cstddef>

@@ -113,6 +113,9 @@ int inflate(z_streamp /*strm*/, int /*flush*/) {
 int inflateReset(z_streamp /*strm*/) {
   return Z_STREAM_ERROR;
 }
+int inflateValidate(z_streamp /*strm*/, int /*check*/) {
+  return Z_STREAM_ERROR;
+}
 int inflateEnd(z_streamp /*strm*/) {
   return Z_STREAM_ERROR;
 }
