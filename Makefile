@@ -189,6 +189,7 @@ windows-zip: windows
 
 bench: build
 	for b in $$(find $(BUILD) -name "*_bench" -type f -perm -u+x); do $$b; done
+	[ ! -f $(BUILD)/splitshot_libretro.so ] || tests/libretro/retroarch_runahead_bench.sh $(BUILD)/splitshot_libretro.so
 
 # The window's start-up and frame pacing on a virtual display: 5 runs of 30 s (about 3 minutes).
 bench-window: build test-deps

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:?usage: fuzz/run.sh SECONDS [TARGET...]}
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(picture driver font replay session state)
+[ ${#targets[@]} -gt 0 ] || targets=(picture driver font replay session state core_state)
 build=${FUZZ_BUILD:-build-fuzz}
 data_build=${BUILD:-build}
 
@@ -36,6 +36,7 @@ max_len() {
     driver) echo 1024 ;;
     replay | session) echo 16384 ;;
     state) echo 262144 ;;
+    core_state) echo 280000 ;;
     *) echo 8192 ;;
   esac
 }

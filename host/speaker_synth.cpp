@@ -166,6 +166,27 @@ void SpeakerSynth::restart(pc::Nanos now, const pc::SpeakerTimer& timer) {
   if (timer.high() != wasHigh) addEdge(timerTick_, timer.high() ? 2.0 : -2.0);
 }
 
+SpeakerSynth::Memory SpeakerSynth::memory() const {
+  Memory m;
+  m.timer = timer_;
+  m.timerTick = timerTick_;
+  m.deltas.assign(deltas_.begin(), deltas_.begin() + static_cast<std::ptrdiff_t>(extent_));
+  m.level = level_;
+  m.position = position_;
+  return m;
+}
+
+void SpeakerSynth::restore(const Memory& memory) {
+  timer_ = memory.timer;
+  timerTick_ = memory.timerTick;
+  if (deltas_.size() < memory.deltas.size()) deltas_.resize(memory.deltas.size() * 2);
+  std::fill(deltas_.begin(), deltas_.begin() + static_cast<std::ptrdiff_t>(extent_), 0.0f);
+  std::copy(memory.deltas.begin(), memory.deltas.end(), deltas_.begin());
+  extent_ = memory.deltas.size();
+  level_ = memory.level;
+  position_ = memory.position;
+}
+
 void SpeakerSynth::skip(std::size_t count) {
   render(nullptr, count);
 }

@@ -53,6 +53,20 @@ class SpeakerSynth {
   // jump but the timer's own.
   void restart(pc::Nanos now, const pc::SpeakerTimer& timer);
 
+  // What the synth keeps from one sample to the next: the timer as run so far, the band-limited
+  // edges not yet heard, the high-pass's level and the next sample's index. A synth given it back
+  // goes on sample for sample as the one it came from (at the amplitude it has itself).
+  struct Memory {
+    pc::SpeakerTimer timer;
+    std::int64_t timerTick = 0;
+    std::vector<float> deltas;  // the slots from `position` on, up to the last that is not zero
+    double level = 0;
+    std::int64_t position = 0;
+    bool operator==(const Memory&) const = default;
+  };
+  Memory memory() const;
+  void restore(const Memory& memory);
+
   // The index of the next sample `render` writes.
   std::int64_t position() const { return position_; }
   // The machine time sample k stands for.

@@ -157,6 +157,55 @@ TEST(SpeakerSynth, OutputDoesNotDependOnHowItIsCut) {
   }
 }
 
+// The run is cut after `cut` samples: its memory goes to a synth that has sounded something else,
+// which then goes on with the changes still to come.
+std::vector<std::int16_t> RenderThroughMemory(const std::vector<ToneChange>& changes,
+                                              double seconds, std::size_t cut) {
+  const auto total = static_cast<std::size_t>(seconds * kRate);
+  std::vector<std::int16_t> out(total);
+  SpeakerSynth first(kRate, 0.25);
+  std::size_t next = 0;
+  const auto feed = [&](SpeakerSynth& synth, std::size_t end) {
+    while (next < changes.size() && changes[next].time < synth.timeOfSample(end)) {
+      synth.tone(changes[next].time, changes[next].hz);
+      ++next;
+    }
+  };
+  constexpr std::size_t kBlock = 480;
+  const auto play = [&](SpeakerSynth& synth, std::size_t from, std::size_t to) {
+    for (std::size_t done = from; done < to;) {
+      const std::size_t n = std::min(kBlock, to - done);
+      feed(synth, done + n);
+      synth.render(out.data() + done, n);
+      done += n;
+    }
+  };
+  play(first, 0, cut);
+  // Changes of the block after the cut are given before it, as a refresh's are.
+  feed(first, std::min(total, cut + kBlock / 2));
+  SpeakerSynth second(kRate, 0.25);
+  second.tone(0, 700);
+  std::vector<std::int16_t> elsewhere(2000);
+  second.render(elsewhere.data(), elsewhere.size());
+  second.restore(first.memory());
+  EXPECT_EQ(second.memory(), first.memory());
+  play(second, cut, total);
+  return out;
+}
+
+TEST(SpeakerSynth, MemoryGivenBackGoesOnSampleForSample) {
+  const std::vector<ToneChange> changes = {
+      {3 * kMs, 523},    {40 * kMs, 1200}, {40 * kMs + 80'000, 1300}, {41 * kMs, 0}, {60 * kMs, 19},
+      {90 * kMs, 30000}, {91 * kMs, 0}};
+  const auto whole = Render(changes, 0.15, 1 << 20);
+  // In a tone, with a change coming in the next block, inside an edge's spread, in the high-pass's
+  // decay after a tone, at the start.
+  for (double at : {0.0, 0.02, 0.0395, 0.0401, 0.05, 0.0905, 0.12}) {
+    SCOPED_TRACE(at);
+    EXPECT_EQ(RenderThroughMemory(changes, 0.15, At(at)), whole);
+  }
+}
+
 TEST(SpeakerSynth, VolumeScalesTheWave) {
   EXPECT_EQ(Render({{0, 440}}, 0.1, 512, 0.0), std::vector<std::int16_t>(At(0.1), 0));
   const auto a = Render({{0, 440}}, 0.3, 512, 0.1);

@@ -91,6 +91,12 @@ void KeyboardFeed::repeat(std::int64_t now) {
   send(MakeBytes(*held_.at(*repeating_)));
 }
 
+void KeyboardFeed::rewindRepeat(std::int64_t lastCall) {
+  if (!repeating_ || repeatStart_ > lastCall) return;  // held since: the key is the host's
+  const std::int64_t since = lastCall - repeatStart_ - kRepeatDelay;
+  repeatsSent_ = since < 0 ? 0 : since / kRepeatPeriod + 1;
+}
+
 HeldKeys KeyboardFeed::heldPcKeys() const {
   HeldKeys keys{};
   for (const auto& [usage, key] : held_) {

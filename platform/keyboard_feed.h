@@ -52,6 +52,9 @@ class KeyboardFeed {
   // gets one repeat, not a burst: the keyboard sends no backlog.
   std::optional<std::int64_t> repeatDue() const;
   void repeat(std::int64_t now);
+  // The host's clock went back (the machine was put back to a state): the repeat goes on as if
+  // repeat() had last been called at `lastCall`, so that the repeats after it come again.
+  void rewindRepeat(std::int64_t lastCall);
 
  private:
   struct Pending {

@@ -128,6 +128,35 @@ TEST_F(KeyboardFeedTest, RepeatsComeAtTheAtKeyboardsPowerOnRate) {
   }
 }
 
+// A host that polls every 14 ms goes back to an earlier poll: the repeats from there come again,
+// at the same polls.
+TEST_F(KeyboardFeedTest, RepeatsComeAgainAfterTheClockWentBack) {
+  constexpr std::int64_t kPoll = 14 * kMs;
+  feed_.down(kLeft, 3 * kPoll);
+  feed_.flush();
+  sent();
+  const auto poll = [this](std::int64_t from, std::int64_t to) {
+    std::vector<std::pair<std::int64_t, int>> repeats;
+    for (std::int64_t n = from; n < to; ++n) {
+      feed_.repeat(n * kPoll);
+      for (int byte : sent()) repeats.emplace_back(n, byte);
+    }
+    return repeats;
+  };
+  const auto first = poll(4, 100);
+  ASSERT_GE(first.size(), 2u * 8);
+  for (const std::int64_t back : {3, 20, 40, 41, 77}) {
+    SCOPED_TRACE(back);
+    poll(100, 130);  // on past where the clock goes back to
+    feed_.rewindRepeat(back * kPoll);
+    std::vector<std::pair<std::int64_t, int>> expected;
+    for (const auto& r : first) {
+      if (r.first > back) expected.push_back(r);
+    }
+    EXPECT_EQ(poll(back + 1, 100), expected);
+  }
+}
+
 TEST_F(KeyboardFeedTest, TheKeyPressedLastRepeatsWhileHeld) {
   struct Step {
     enum { Down, Up, Repeat } what;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <utility>
 
 #include "host/libretro/retro_keys.h"
@@ -74,6 +75,8 @@ void Core::setEnvironment(retro_environment_t environment) {
   bool noGame = true;
   environment_(RETRO_ENVIRONMENT_SET_SUPPORT_NO_GAME, &noGame);
   environment_(RETRO_ENVIRONMENT_SET_CONTROLLER_INFO, kControllers);
+  // No serialization quirk holds: a state has one size, may be taken before the first call, is
+  // of fixed byte order and loads in another session and another instance.
   declareOptions();
   // RetroArch calls this more than once and answers nothing on its last call: an interface
   // already given stays.
@@ -211,10 +214,11 @@ void Core::startProgram() {
   errorEnd_ = false;
   shutdownAsked_ = false;
   gameOverShownAt_ = -1;
-  Options options;
-  options.seed = settings_.seed;
-  options.timeOfDay = settings_.timeOfDay;
-  options.volume = settings_.volume;
+  options_ = Options{};
+  options_.seed = settings_.seed;
+  options_.timeOfDay = settings_.timeOfDay;
+  options_.volume = settings_.volume;
+  frontendHasFrame_ = false;
   std::lock_guard lock(inputMutex_);
   feed_ = std::make_unique<Feed>([this](const pc::HostEvent& event) {
     if (program_) program_->push(event);
@@ -224,8 +228,105 @@ void Core::startProgram() {
   padButtons_ = 0;
   keyPressed_ = false;
   program_ = std::make_unique<ProgramThread>(
-      options, *seam_, [seam = seam_.get()](pc::Machine& m) { seam->programEnded(m); },
+      options_, *seam_, [seam = seam_.get()](pc::Machine& m) { seam->programEnded(m); },
       data_->folder());
+}
+
+std::size_t Core::SerializeSize() {
+  return kCoreStateSize;
+}
+
+void Core::awaitBoundary() {
+  if (!ended_) program_->runTo(std::max<std::int64_t>(parked_, 0));
+}
+
+bool Core::serialize(void* data, std::size_t size) {
+  if (!program_) {
+    say(RETRO_LOG_WARN, "no state saved: no game runs");
+    return false;
+  }
+  awaitBoundary();
+  std::string error;
+  const std::optional<prog::StateBytes> program = program_->take(error);
+  CoreState core;
+  core.call = call_;
+  core.sixtyHz = sixtyHz_;
+  core.ended = ended_;
+  core.endedAt = endedAt_;
+  core.errorEnd = errorEnd_;
+  core.shutdownAsked = shutdownAsked_;
+  core.gameOverShownAt = gameOverShownAt_;
+  core.gameOver = program_->gameOver();
+  core.sound = sound_->memory();
+  if (!program ||
+      !WriteCoreState(core, *program, {static_cast<std::uint8_t*>(data), size}, error)) {
+    say(RETRO_LOG_WARN, "no state saved: " + error);
+    return false;
+  }
+  return true;
+}
+
+bool Core::unserialize(const void* data, std::size_t size) {
+  const auto refuse = [this](const std::string& why) {
+    say(RETRO_LOG_ERROR, "state not loaded: " + why);
+    return false;
+  };
+  if (!program_) return refuse("no game runs");
+  std::span<const std::uint8_t> programBytes;
+  std::string error;
+  const std::optional<CoreState> core =
+      ReadCoreState({static_cast<const std::uint8_t*>(data), size}, programBytes, error);
+  if (!core) return refuse(error);
+  if (core->sixtyHz != sixtyHz_) {
+    return refuse(std::string("a state of the ") + (core->sixtyHz ? "60 Hz" : "70 Hz") +
+                  " output, and this run's is " + (sixtyHz_ ? "60 Hz" : "70 Hz"));
+  }
+  auto state = prog::ReadState(programBytes, data_->folder(), error);
+  if (!state) return refuse(error);
+  // The core's part and the program's must tell of one moment.
+  const std::int64_t retrace = core->call > 0 ? retraceOfCall(core->call - 1) : 0;
+  if (core->ended != (state->retrace == -1) || (!core->ended && state->retrace != retrace)) {
+    return refuse("damaged: its core's part and its program's state tell of other moments");
+  }
+  awaitBoundary();
+  goBackTo(state);
+  sound_->restore(core->sound);
+  call_ = core->call;
+  parked_ = call_ > 0 ? retraceOfCall(call_ - 1) : -1;
+  ended_ = core->ended;
+  endedAt_ = core->endedAt;
+  errorEnd_ = core->errorEnd;
+  shutdownAsked_ = core->shutdownAsked;
+  gameOverShownAt_ = core->gameOverShownAt;
+  program_->setGameOver(core->gameOver);
+  frontendHasFrame_ = false;
+  seam_->takeLines();  // lines of the run left behind
+  std::lock_guard lock(inputMutex_);
+  feed_->rewindRepeat(pollTimeBefore(call_));
+  program_->releaseKeysNotHeld(feed_->heldPcKeys());
+  return true;
+}
+
+void Core::goBackTo(const std::shared_ptr<const prog::State>& state) {
+  if (program_->restore(state)) return;
+  // The program has ended: a run of its own starts from the state.
+  std::unique_ptr<ProgramThread> ended;
+  {
+    std::lock_guard lock(inputMutex_);
+    ended = std::move(program_);
+  }
+  ended.reset();
+  auto fresh = std::make_unique<ProgramThread>(
+      options_, *seam_, [seam = seam_.get()](pc::Machine& m) { seam->programEnded(m); },
+      data_->folder(), state);
+  fresh->runTo(std::max<std::int64_t>(state->retrace, 0));
+  std::lock_guard lock(inputMutex_);
+  program_ = std::move(fresh);
+}
+
+std::int64_t Core::pollTimeBefore(std::int64_t call) const {
+  if (call <= 0) return -1;
+  return call == 1 ? 0 : pc::RetraceTiming::retraceStart(retraceOfCall(call - 2));
 }
 
 void Core::stopProgram() {
@@ -324,10 +425,15 @@ void Core::present() {
     p.pixels.assign(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height), 0);
     return p;
   }();
+  // Run-ahead's hidden calls have the video off: the frontend keeps nothing of them, and the
+  // picture is converted only when one is shown.
+  int enabled = 0;
+  if (!environment_(RETRO_ENVIRONMENT_GET_AUDIO_VIDEO_ENABLE, &enabled)) enabled = 1;
+  const bool shown = (enabled & 1) != 0;
   // Nothing shown yet when the program ended before its first retrace.
   const pc::MonitorPicture& picture = seam_->serial() > 0 ? seam_->picture() : kBlank;
   const bool changed = seam_->serial() != frameSerial_ || frame_.empty();
-  if (changed) {
+  if (changed && shown) {
     frameSerial_ = seam_->serial();
     convert(picture);
   }
@@ -339,7 +445,9 @@ void Core::present() {
     environment_(RETRO_ENVIRONMENT_SET_GEOMETRY, &geometry);
   }
   // Nothing on the monitor changed: the frontend shows its last picture again.
-  video_(changed || !canDupe_ ? frame_.data() : nullptr, w, h, w * sizeof(std::uint32_t));
+  const bool dupe = !shown || (!changed && canDupe_ && frontendHasFrame_);
+  video_(dupe ? nullptr : frame_.data(), w, h, w * sizeof(std::uint32_t));
+  frontendHasFrame_ = shown;
 }
 
 void Core::convert(const pc::MonitorPicture& picture) {

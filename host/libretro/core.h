@@ -6,7 +6,9 @@
 // the program waits at the start of retrace n, or, with the 60 Hz output, at the start of the
 // latest retrace by machine time (n + 1) / 60 s; the sound handed over ends at that retrace's
 // start, or at sample (n + 1) * rate / 60 of a sound that lags the machine by one refresh.
-// Nothing of the program runs between two calls, so that is where its state stands still.
+// Nothing of the program runs between two calls, so that is where its state stands still: a
+// state (core_state.h) is taken and restored there, by the call count, the core's own part and
+// the program's state at that retrace (or at its end).
 #pragma once
 
 #include <libretro.h>
@@ -23,6 +25,7 @@
 
 #include "host/libretro/core_options.h"
 #include "host/libretro/core_seam.h"
+#include "host/libretro/core_state.h"
 #include "host/libretro/data_folder.h"
 #include "host/libretro/program_thread.h"
 #include "host/libretro/refresh_sound.h"
@@ -56,6 +59,11 @@ class Core {
   void run();
   // The frontend's keyboard callback, from any thread.
   void key(bool down, unsigned keycode, std::uint32_t character);
+  // States at the run boundary: one size for the whole session; a state refused (damaged,
+  // foreign, of another version or another output rate) says why in the log and changes nothing.
+  static std::size_t SerializeSize();
+  bool serialize(void* data, std::size_t size);
+  bool unserialize(const void* data, std::size_t size);
 
  private:
   using Feed = pc::KeyboardFeed;
@@ -69,6 +77,12 @@ class Core {
   std::filesystem::path corePath() const;
   void startProgram();
   void stopProgram();
+  // Waits until the program stands at the run boundary (it may still be on its way to retrace 0).
+  void awaitBoundary();
+  // The program goes on from `state`: in the run it is in, or in a new one after its end.
+  void goBackTo(const std::shared_ptr<const prog::State>& state);
+  // The machine time of the last poll before call `call`; -1 for none.
+  std::int64_t pollTimeBefore(std::int64_t call) const;
   // The retrace call n runs to.
   std::int64_t retraceOfCall(std::int64_t call) const;
   // Machine time where the program waits now: the start of the retrace the last call reached.
@@ -92,6 +106,7 @@ class Core {
 
   std::optional<DataFolder> data_;
   CoreSettings settings_;
+  Options options_;             // the program's, at the last start
   bool sixtyHz_ = false;        // the settings' at the last start
   bool timingChanged_ = false;  // by a reset: the frontend is told at the next call
   std::unique_ptr<RefreshSound> sound_;
@@ -116,6 +131,9 @@ class Core {
   std::int64_t gameOverShownAt_ = -1;
 
   bool canDupe_ = false;  // the frontend shows its last picture again for a null one
+  // Whether the frontend showed the last picture handed over: not after a call with the video off
+  // (run-ahead's hidden frames) or a state restored, so that a null one would show another.
+  bool frontendHasFrame_ = false;
   std::vector<std::uint32_t> frame_;
   std::vector<std::uint8_t> framePixels_;          // the indices frame_ was converted from
   std::array<std::uint32_t, 256> frameColours_{};  // and the colours

@@ -54,15 +54,14 @@ RETRO_API void retro_run(void) {
   TheCore().run();
 }
 
-// The program runs as native code with a stack of its own: there is no state to save.
 RETRO_API size_t retro_serialize_size(void) {
-  return 0;
+  return host::Core::SerializeSize();
 }
-RETRO_API bool retro_serialize(void*, size_t) {
-  return false;
+RETRO_API bool retro_serialize(void* data, size_t size) {
+  return TheCore().serialize(data, size);
 }
-RETRO_API bool retro_unserialize(const void*, size_t) {
-  return false;
+RETRO_API bool retro_unserialize(const void* data, size_t size) {
+  return TheCore().unserialize(data, size);
 }
 RETRO_API void retro_cheat_reset(void) {}
 RETRO_API void retro_cheat_set(unsigned, bool, const char*) {}

@@ -1,5 +1,6 @@
 #include "host/libretro/program_thread.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
@@ -12,9 +13,12 @@ namespace host {
 
 ProgramThread::ProgramThread(Options options, pc::HostSeam& seam,
                              std::function<void(pc::Machine&)> atEnd,
-                             std::optional<pc::DosFolder> folder)
+                             std::optional<pc::DosFolder> folder,
+                             std::shared_ptr<const prog::State> start)
     : seam_(seam),
       atEnd_(std::move(atEnd)),
+      passable_(start ? std::max<std::int64_t>(start->retrace, 0) : 0),
+      start_(std::move(start)),
       thread_([this, o = std::move(options), f = std::move(folder)] { run(o, f); }) {}
 
 namespace {
@@ -87,6 +91,11 @@ void ProgramThread::run(const Options& options, std::optional<pc::DosFolder> fol
     machine_ = &machine;
     if (stopping_) machine.requestStop(0);
   };
+  backend.startState = start_;
+  backend.onStates = [this](prog::RunStates& states) {
+    std::lock_guard lock(machineMutex_);
+    states_ = &states;
+  };
   backend.onEnding = [this](prog::Ending how) {
     if (how == prog::Ending::GameOver) gameOver_ = true;
   };
@@ -96,6 +105,9 @@ void ProgramThread::run(const Options& options, std::optional<pc::DosFolder> fol
       std::lock_guard lock(machineMutex_);
       machine = machine_;
       machine_ = nullptr;
+      // The states go with the run: the state of its end is kept for after it.
+      if (states_) endState_ = states_->take(endStateError_);
+      states_ = nullptr;
     }
     if (machine && atEnd_) atEnd_(*machine);
   };
@@ -110,10 +122,58 @@ void ProgramThread::run(const Options& options, std::optional<pc::DosFolder> fol
 }
 
 void ProgramThread::retrace(std::int64_t index, const pc::Monitor& monitor) {
+  if (restoring_ && !wentBack_) return;  // the program goes back at its next interrupt point
   seam_.retrace(index, monitor);
+  if (std::exchange(wentBack_, false)) restoring_ = false;
   Publish(reached_, reachedChanges_, index);
   WaitUntil(passable_, passableChanges_,
-            [index](std::int64_t passable) { return passable > index; });
+            [this, index](std::int64_t passable) { return passable > index || restoring_; });
+}
+
+void ProgramThread::restored(pc::Nanos now, const pc::SpeakerTimer& speaker) {
+  if (restoring_) wentBack_ = true;
+  seam_.restored(now, speaker);
+}
+
+std::optional<prog::StateBytes> ProgramThread::take(std::string& error) const {
+  if (ended()) {
+    if (!endState_) error = endStateError_.empty() ? "the program kept no state" : endStateError_;
+    return endState_;
+  }
+  std::lock_guard lock(machineMutex_);
+  if (!states_) {
+    error = "no state can be taken: the program has not started";
+    return std::nullopt;
+  }
+  return states_->take(error);
+}
+
+bool ProgramThread::restore(std::shared_ptr<const prog::State> state) {
+  if (ended() || !state) return false;
+  const std::int64_t retrace = state->retrace;
+  {
+    std::lock_guard lock(machineMutex_);
+    if (!states_) return false;
+    restoring_ = true;
+    if (!states_->restore(std::move(state))) {
+      restoring_ = false;
+      return false;
+    }
+  }
+  // Let go from the retrace it waits at; it waits again at the state's. The seam has heard that
+  // retrace once restoring_ is false again.
+  Publish(passable_, passableChanges_, std::max<std::int64_t>(retrace, 0));
+  WaitUntil(reached_, reachedChanges_,
+            [this](std::int64_t reached) { return reached == kEverything || !restoring_; });
+  // A state of the program's end: the program has ended, as it should.
+  return !ended() || retrace == -1;
+}
+
+void ProgramThread::releaseKeysNotHeld(const pc::HeldKeys& host) {
+  std::lock_guard lock(machineMutex_);
+  if (!machine_) return;
+  machine_->releaseKeysNotHeld(
+      [&host](int key) { return (host[static_cast<std::size_t>(key) / 8] >> (key % 8) & 1) != 0; });
 }
 
 void ProgramThread::runTo(std::int64_t index) {

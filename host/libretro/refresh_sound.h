@@ -33,6 +33,9 @@ class RefreshSound {
   const std::vector<std::int16_t>& untilSample(std::int64_t end);
   // The samples of the batches so far.
   std::int64_t position() const { return synth_.position(); }
+  // The synth's memory, for a state.
+  SpeakerSynth::Memory memory() const { return synth_.memory(); }
+  void restore(const SpeakerSynth::Memory& memory) { synth_.restore(memory); }
 
  private:
   SpeakerSynth synth_;

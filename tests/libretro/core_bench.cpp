@@ -58,6 +58,75 @@ void BM_RetroRunAtTheStart(benchmark::State& state) {
   RunCalls(state, 0, 140);
 }
 
+// A state through the libretro API in play: retro_serialize into the frontend's buffer, and
+// retro_unserialize of it (the program goes back to its retrace and the sound to its samples).
+void BM_SerializeInPlay(benchmark::State& state) {
+  tests::RetroFrontend frontend(SPLITSHOT_CORE);
+  frontend.setOption("splitshot_seed", "7");
+  frontend.setOption("splitshot_time_of_day", "12:00:00");
+  if (!frontend.load()) {
+    state.SkipWithError("the core did not load");
+    return;
+  }
+  frontend.run(300);
+  for (auto _ : state) benchmark::DoNotOptimize(frontend.serialize());
+  state.counters["bytes"] = static_cast<double>(frontend.serializeSize());
+}
+void BM_UnserializeInPlay(benchmark::State& state) {
+  tests::RetroFrontend frontend(SPLITSHOT_CORE);
+  frontend.setOption("splitshot_seed", "7");
+  frontend.setOption("splitshot_time_of_day", "12:00:00");
+  if (!frontend.load()) {
+    state.SkipWithError("the core did not load");
+    return;
+  }
+  frontend.run(300);
+  const auto taken = frontend.serialize();
+  frontend.run(1);
+  for (auto _ : state) {
+    if (!frontend.unserialize(*taken)) state.SkipWithError("the state was refused");
+  }
+}
+
+// RetroArch's run-ahead of 2 frames in one instance, frame by frame: a call, a state, two calls
+// with the video off, the state given back. Against BM_RetroRunInPlay's cpu/call.
+void BM_RunAheadOfTwoInPlay(benchmark::State& state) {
+  tests::RetroFrontend frontend(SPLITSHOT_CORE);
+  frontend.setOption("splitshot_seed", "7");
+  frontend.setOption("splitshot_time_of_day", "12:00:00");
+  if (!frontend.load()) {
+    state.SkipWithError("the core did not load");
+    return;
+  }
+  constexpr int kFrames = 500;
+  double cpu = 0;
+  std::int64_t measured = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    frontend.reset();
+    frontend.run(230);
+    const double before = ProcessCpuSeconds();
+    state.ResumeTiming();
+    for (int i = 0; i < kFrames; ++i) {
+      frontend.setVideoEnabled(true);
+      frontend.run();
+      const auto now = frontend.serialize();
+      frontend.setVideoEnabled(false);
+      frontend.run(2);
+      if (!now || !frontend.unserialize(*now)) state.SkipWithError("no state");
+    }
+    state.PauseTiming();
+    cpu += ProcessCpuSeconds() - before;
+    measured += kFrames;
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(measured);
+  state.counters["cpu/frame"] = benchmark::Counter(cpu / static_cast<double>(measured));
+}
+
+BENCHMARK(BM_SerializeInPlay)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UnserializeInPlay)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RunAheadOfTwoInPlay)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RetroRunInPlay)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RetroRunAtTheStart)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -82,10 +82,11 @@ RetroFrontend::RetroFrontend(const std::filesystem::path& core, unsigned options
 
 RetroFrontend::~RetroFrontend() {
   if (!handle_) return;
+  current = this;
   if (loaded_) symbol<void (*)()>("retro_unload_game")();
   if (loaded_) symbol<void (*)()>("retro_deinit")();
   dlclose(handle_);
-  current = nullptr;
+  if (current == this) current = nullptr;
 }
 
 void RetroFrontend::setOption(const std::string& key, const std::string& value) {
@@ -95,6 +96,7 @@ void RetroFrontend::setOption(const std::string& key, const std::string& value) 
 
 bool RetroFrontend::load() {
   if (!handle_) return false;
+  current = this;
   // As RetroArch does: more than one call, the last while the frontend answers nothing.
   symbol<void (*)(retro_environment_t)>("retro_set_environment")(&Environment);
   deaf_ = true;
@@ -139,6 +141,7 @@ void RetroFrontend::setPortDevice(unsigned port, unsigned device) {
 }
 
 void RetroFrontend::run(int calls) {
+  current = this;
   for (int i = 0; i < calls; ++i) {
     sound_.clear();
     run_();
@@ -147,7 +150,26 @@ void RetroFrontend::run(int calls) {
 }
 
 void RetroFrontend::reset() {
+  current = this;
   reset_();
+}
+
+std::size_t RetroFrontend::serializeSize() {
+  current = this;
+  return symbol<size_t (*)()>("retro_serialize_size")();
+}
+
+std::optional<std::vector<std::uint8_t>> RetroFrontend::serialize() {
+  std::vector<std::uint8_t> state(serializeSize());
+  if (!symbol<bool (*)(void*, size_t)>("retro_serialize")(state.data(), state.size())) {
+    return std::nullopt;
+  }
+  return state;
+}
+
+bool RetroFrontend::unserialize(const std::vector<std::uint8_t>& state) {
+  current = this;
+  return symbol<bool (*)(const void*, size_t)>("retro_unserialize")(state.data(), state.size());
 }
 
 void RetroFrontend::hold(unsigned joypadButton, bool down, unsigned port) {
@@ -284,6 +306,10 @@ bool RetroFrontend::environment(unsigned command, void* data) {
       geometries_.emplace_back(g->base_width, g->base_height);
       return true;
     }
+    case RETRO_ENVIRONMENT_GET_AUDIO_VIDEO_ENABLE:
+      if (!videoEnabled_) return false;
+      *static_cast<int*>(data) = (*videoEnabled_ ? 1 : 0) | 2;
+      return true;
     case RETRO_ENVIRONMENT_SHUTDOWN:
       if (!shutdownCall_) shutdownCall_ = calls_;
       return true;

@@ -46,7 +46,9 @@ struct DeclaredOption {
 
 class RetroFrontend {
  public:
-  // Opens the core; ok() tells whether it could, error() why not. One frontend at a time.
+  // Opens the core; ok() tells whether it could, error() why not. Two frontends may be open at
+  // once on two copies of a core (as RetroArch's second instance for run-ahead is): the callbacks
+  // go to the one whose core was called last.
   // `optionsVersion`: the core options version it answers (0 to 2); `messageVersion`: the
   // message interface version (0: SET_MESSAGE only).
   explicit RetroFrontend(const std::filesystem::path& core, unsigned optionsVersion = 2,
@@ -71,6 +73,14 @@ class RetroFrontend {
 
   // retro_run, `calls` times.
   void run(int calls = 1);
+  // retro_serialize_size, retro_serialize into a buffer of that size (nullopt when it refuses),
+  // retro_unserialize.
+  std::size_t serializeSize();
+  std::optional<std::vector<std::uint8_t>> serialize();
+  bool unserialize(const std::vector<std::uint8_t>& state);
+  // What GET_AUDIO_VIDEO_ENABLE answers from the next call on (run-ahead's hidden calls have the
+  // video off); without it the frontend does not answer.
+  void setVideoEnabled(std::optional<bool> on) { videoEnabled_ = on; }
   void reset();
   // Input, as the frontend's poll will report it from the next call on.
   void hold(unsigned joypadButton, bool down, unsigned port = 0);
@@ -144,6 +154,7 @@ class RetroFrontend {
   std::uint32_t buttons_[2] = {0, 0};
   std::int16_t leftX_ = 0;
   bool mouseLeft_ = false;
+  std::optional<bool> videoEnabled_;
 
   Picture picture_;
   std::vector<std::int16_t> sound_;

@@ -9,6 +9,16 @@
 #    the game goes on to the last frame.
 # 3. A data folder without its graphics driver: the program's error line is in the log file and
 #    on the screen in RetroArch's notification; the core then asks RetroArch to close.
+# 4. Run-ahead of 1 and 2 frames, in one instance and with a second: the screenshot after N
+#    frames is the test frontend's picture of call N + 1 or N + 2.
+# 5. A state saved by RetroArch (its network command SAVE_STATE), then loaded by another RetroArch
+#    at its start (savestate_auto_load): N frames on, the picture is the test frontend's of the state's
+#    call count (read from the state) plus N, less the few frames RetroArch runs before it loads.
+# 6. Rewind (its key, R, held for a second in play): the last picture is the test frontend's of
+#    an earlier call than the frames run.
+# 7. Netplay: a host and a client on 127.0.0.1 (no lobby, no UPnP, no relay): the client takes
+#    the host's state, so its last picture is the test frontend's of a later call than its own
+#    frames; the host's is that of its frames.
 #
 # Usage: retroarch_test.sh CORE RETRO_PICTURE
 # Exit code 77 (skipped) when RetroArch, Xvfb, D-Bus, xdotool or ImageMagick is not installed
@@ -40,8 +50,9 @@ start_virtual_display "$work" 1920x1200x24 || fail "Xvfb did not start: $(cat "$
 # picture itself as the screenshot, the log in a file, RetroArch's own assets for its
 # notifications, and a fixed seed and time of day. RetroArch ends when the core asks it to
 # close, instead of going back to its menu.
-mkdir -p "$work/home" "$work/shots" "$work/logs" "$work/system"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+mkdir -p "$work/home" "$work/shots" "$work/logs" "$work/system" "$work/states" "$work/tmp"
+# RetroArch's copy of the core for run-ahead's second instance goes to TMPDIR.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" TMPDIR="$work/tmp"
 cat >"$work/retroarch.cfg" <<CFG
 audio_driver = "null"
 audio_enable = "false"
@@ -58,6 +69,14 @@ log_dir = "$work/logs"
 assets_directory = "/usr/share/libretro/assets"
 load_dummy_on_core_shutdown = "false"
 system_directory = "$work/system"
+libretro_directory = "$(dirname "$core")"
+libretro_info_path = "$(dirname "$core")"
+core_info_cache_enable = "false"
+savestate_directory = "$work/states"
+savestate_file_compression = "false"
+netplay_public_announce = "false"
+netplay_nat_traversal = "false"
+netplay_use_mitm_server = "false"
 CFG
 options() {
   cat >"$work/options.opt" <<OPT
@@ -68,13 +87,16 @@ OPT
 }
 log="$work/logs/retroarch.log"
 
-# RetroArch in the background with the frames given (and a screenshot of the last); sets `game`.
+# RetroArch in the background with the frames given (and a screenshot of the last), the lines of
+# $work/extra.cfg added to its configuration; sets `game`.
 start_retroarch() {
   rm -f "$log" "$work"/shots/*.png
-  timeout 120 dbus-run-session -- retroarch --config "$work/retroarch.cfg" -L "$core" \
+  timeout 120 dbus-run-session -- retroarch --config "$work/retroarch.cfg" \
+    --appendconfig "$work/extra.cfg" -L "$core" \
     --max-frames "$1" --max-frames-ss --verbose >"$work/stdout.log" 2>"$work/stderr.log" &
   game=$!
 }
+: >"$work/extra.cfg"
 finish_retroarch() {
   local code=0
   wait "$game" || code=$?
@@ -90,6 +112,17 @@ retroarch_window() {
   fail "no RetroArch window"
 }
 differ() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
+# The test frontend's picture of call N.
+expect() {
+  "$picture" "$core" "$1" "$2" splitshot_seed=7 splitshot_time_of_day=12:00:00 2>/dev/null ||
+    fail "retro_picture could not make the picture of call $1"
+}
+# The calls, from 1 to LAST, whose picture the test frontend's run shows in SHOT, one a line.
+calls_showing() {
+  convert "$1" -depth 8 "rgb:$work/shot.rgb" || fail "cannot read $1"
+  "$picture" "$core" "$2" "--find=$work/shot.rgb" splitshot_seed=7 splitshot_time_of_day=12:00:00 \
+    2>/dev/null || fail "retro_picture could not look for the picture"
+}
 
 # 1. The picture of the last frame, the log file, the options file.
 options
@@ -156,3 +189,137 @@ bottom=$(convert "$work/error.png" -crop "${WIDTH}x$((HEIGHT / 4))+0+$((HEIGHT *
 [ "${bottom%.*}" -gt 500 ] || fail "no notification on the screen ($bottom lit pixels at the bottom)"
 [ -n "${KEEP_SCREENSHOT:-}" ] && cp "$work/error.png" "$KEEP_SCREENSHOT"
 echo "the error line is in the log file and on the screen; RetroArch was asked to close"
+rm -rf "$work/system/splitshot"  # the built-in data again
+
+# 4. Run-ahead: after N frames RetroArch shows the frame it ran ahead to. N is chosen where the
+#    picture of call N + k differs from that of the call before (the game draws every second
+#    retrace), so that the picture tells the frames apart.
+for mode in "1 false" "1 true" "2 false" "2 true"; do
+  read -r ahead second <<<"$mode"
+  frames=$((302 - ahead))
+  cat >"$work/extra.cfg" <<CFG
+run_ahead_enabled = "true"
+run_ahead_frames = "$ahead"
+run_ahead_secondary_instance = "$second"
+CFG
+  options
+  start_retroarch "$frames"
+  finish_retroarch
+  grep -q "Run-Ahead unavailable" "$log" && fail "RetroArch refused run-ahead: $(grep Run-Ahead "$log")"
+  shots=("$work"/shots/*.png)
+  [ -f "${shots[0]}" ] || fail "no screenshot with run-ahead $mode"
+  expect $((frames + ahead)) "$work/ahead.png"
+  expect $((frames + ahead - 1)) "$work/ahead_less_one.png"
+  [ "$(differ "$work/ahead.png" "$work/ahead_less_one.png")" != 0 ] ||
+    fail "calls $((frames + ahead - 1)) and $((frames + ahead)) look alike: the check tells nothing"
+  [ "$(differ "${shots[0]}" "$work/ahead.png")" = 0 ] ||
+    fail "run-ahead of $ahead (second instance: $second): the screenshot after $frames frames is not the picture of call $((frames + ahead)) (calls showing it: $(calls_showing "${shots[0]}" 400 | tr '\n' ' '))"
+  echo "run-ahead of $ahead frames (second instance: $second): after $frames frames the picture of call $((frames + ahead))"
+done
+: >"$work/extra.cfg"
+
+# 5. A state saved through RetroArch's network command interface (on 127.0.0.1, its command
+#    SAVE_STATE, as its save-state key F2 does), then loaded at the start of another RetroArch.
+#    RetroArch keeps to the core's frame rate here (else it runs as fast as it can), so that the
+#    state comes after a few hundred frames; which frame does not matter, the state says.
+port=$((40000 + RANDOM % 20000))
+printf 'vrr_runloop_enable = "true"\nnetwork_cmd_enable = "true"\nnetwork_cmd_port = "%s"\n' \
+  "$port" >"$work/extra.cfg"
+options
+start_retroarch 100000
+retroarch_window
+sleep 5
+state="$work/states/splitshot.state"
+for _ in $(seq 20); do
+  echo -n SAVE_STATE >"/dev/udp/127.0.0.1/$port" || true
+  for _ in $(seq 10); do grep -q "Saving state" "$log" 2>/dev/null && break; sleep 0.1; done
+  grep -q "Saving state" "$log" 2>/dev/null && break
+done
+sleep 1
+kill "$game" 2>/dev/null || true
+wait "$game" 2>/dev/null || true
+game=""
+[ -s "$state" ] || fail "SAVE_STATE saved no state"
+# The core's own frame inside RetroArch's: its magic, then its call count at byte 22.
+magic=$(LC_ALL=C grep -obUa SSCORE "$state" | head -1 | cut -d: -f1)
+[ -n "$magic" ] || fail "the state saved is not the core's"
+saved=$(od -An -t d8 -j $((magic - 1 + 22)) -N 8 "$state" | tr -d ' ')
+[ "$saved" -ge 1 ] || fail "the state saved has $saved calls"
+mv "$state" "$work/states/splitshot.state.auto"
+echo 'savestate_auto_load = "true"' >"$work/extra.cfg"
+frames=100
+options
+start_retroarch "$frames"
+finish_retroarch
+grep -q "Auto-loading save state from .* succeeded" "$log" || fail "RetroArch did not load the state"
+shots=("$work"/shots/*.png)
+[ -f "${shots[0]}" ] || fail "no screenshot after the state was loaded"
+shown=$(calls_showing "${shots[0]}" $((saved + frames + 1)) | tr '\n' ' ')
+ok=""
+for call in $shown; do
+  [ "$call" -le $((saved + frames)) ] && [ "$call" -ge $((saved + frames - 8)) ] && ok=$call
+done
+[ -n "$ok" ] || fail "the state of call $saved loaded, $frames frames on: not a picture of calls $((saved + frames - 8)) to $((saved + frames)) but of calls: $shown"
+echo "a state saved at call $saved and loaded at the start: $frames frames on, the picture of call $ok"
+: >"$work/extra.cfg"
+
+# 6. Rewind held for a second, in play, at the core's frame rate.
+frames=1500
+printf 'rewind_enable = "true"\nrewind_granularity = "1"\nvrr_runloop_enable = "true"\n' \
+  >"$work/extra.cfg"
+options
+start_retroarch "$frames"
+retroarch_window
+sleep 3
+timeout 5 xdotool windowfocus --sync "$win" || fail "RetroArch's window took no keyboard focus"
+xdotool keydown r
+sleep 1
+xdotool keyup r
+finish_retroarch
+grep -q "Initializing rewind buffer" "$log" || fail "RetroArch made no rewind buffer"
+shots=("$work"/shots/*.png)
+[ -f "${shots[0]}" ] || fail "no screenshot after the rewind"
+shown=$(calls_showing "${shots[0]}" "$frames" | tr '\n' ' ')
+last=$(echo "$shown" | awk '{print $NF}')
+[ -n "$last" ] || fail "after the rewind, the picture is none of the test frontend's run"
+[ "$last" -lt $((frames - 10)) ] ||
+  fail "after the rewind, the picture of call $last: it did not go back ($frames frames run)"
+echo "rewind: after $frames frames, the picture of call $last"
+: >"$work/extra.cfg"
+
+# 7. Netplay on 127.0.0.1: the host starts, the client joins 3 s after the host's window shows.
+frames=1500
+port=$((40000 + RANDOM % 20000))
+options
+mkdir -p "$work/client/shots" "$work/client/logs" "$work/client/home"
+sed -e "s|$work/shots|$work/client/shots|" -e "s|$work/logs|$work/client/logs|" \
+  "$work/retroarch.cfg" >"$work/client/retroarch.cfg"
+rm -f "$log" "$work"/shots/*.png
+timeout 120 dbus-run-session -- retroarch --config "$work/retroarch.cfg" -L "$core" --host \
+  --port "$port" --max-frames "$frames" --max-frames-ss --verbose \
+  >"$work/stdout.log" 2>"$work/stderr.log" &
+game=$!
+retroarch_window
+sleep 3
+HOME="$work/client/home" timeout 120 dbus-run-session -- retroarch \
+  --config "$work/client/retroarch.cfg" -L "$core" --connect 127.0.0.1 --port "$port" \
+  --max-frames "$frames" --max-frames-ss --verbose \
+  >"$work/client/stdout.log" 2>"$work/client/stderr.log" &
+client=$!
+finish_retroarch
+wait "$client" || fail "the netplay client ended with exit code $?"
+client_log="$work/client/logs/retroarch.log"
+grep -q "\[Netplay\] Connected to" "$client_log" ||
+  fail "the netplay client did not connect: $(grep -i netplay "$client_log" | tail -5)"
+host_shots=("$work"/shots/*.png)
+client_shots=("$work"/client/shots/*.png)
+[ -f "${host_shots[0]}" ] && [ -f "${client_shots[0]}" ] || fail "no netplay screenshots"
+expect "$frames" "$work/host_expected.png"
+[ "$(differ "${host_shots[0]}" "$work/host_expected.png")" = 0 ] ||
+  fail "the netplay host's picture after $frames frames is not that of call $frames"
+shown=$(calls_showing "${client_shots[0]}" $((frames * 2)) | tr '\n' ' ')
+last=$(echo "$shown" | awk '{print $NF}')
+[ -n "$last" ] || fail "the netplay client's picture is none of the test frontend's run"
+[ "$last" -gt $((frames + 1)) ] ||
+  fail "the netplay client shows call $last after its $frames frames: it did not take the host's state"
+echo "netplay: the host shows call $frames after its $frames frames; the client, joined 3 s later, call $last"
