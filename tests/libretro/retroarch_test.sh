@@ -105,11 +105,21 @@ finish_retroarch() {
 }
 retroarch_window() {
   for _ in $(seq 300); do
-    win=$(xdotool search --class retroarch 2>/dev/null | head -1 || true)
+    win=$(xdotool search --onlyvisible --class retroarch 2>/dev/null | tail -1 || true)
     [ -n "$win" ] && return 0
     sleep 0.1
   done
   fail "no RetroArch window"
+}
+# Gives RetroArch's window the keyboard focus. RetroArch may make its window again as the core
+# starts (a new size, a new video context): a window found a moment ago can be gone.
+focus_retroarch() {
+  for _ in $(seq 20); do
+    retroarch_window
+    timeout 5 xdotool windowfocus --sync "$win" 2>/dev/null && return 0
+    sleep 0.25
+  done
+  fail "RetroArch's window took no keyboard focus"
 }
 differ() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
 # The test frontend's picture of call N.
@@ -151,8 +161,7 @@ echo "RetroArch's screenshot after $frames frames is the picture of call $frames
 long=1500
 options
 start_retroarch "$long"
-retroarch_window
-timeout 5 xdotool windowfocus --sync "$win" || fail "RetroArch's window took no keyboard focus"
+focus_retroarch
 xdotool keydown Shift_R
 finish_retroarch
 xdotool keyup Shift_R
@@ -178,6 +187,7 @@ grep -q "^\[libretro ERROR\] \[splitshot\] the program ended with exit code 1: $
   fail "the error line is not in RetroArch's log file"
 sleep 1  # the notification slides in
 import -window root "$work/error.png"
+retroarch_window  # the window of now, not one RetroArch has since made again
 eval "$(xdotool getwindowgeometry --shell "$win")"
 finish_retroarch
 grep -q "SHUTDOWN" "$log" || fail "the core did not ask RetroArch to close after the error"
@@ -271,7 +281,7 @@ options
 start_retroarch "$frames"
 retroarch_window
 sleep 3
-timeout 5 xdotool windowfocus --sync "$win" || fail "RetroArch's window took no keyboard focus"
+focus_retroarch
 xdotool keydown r
 sleep 1
 xdotool keyup r
