@@ -19,17 +19,26 @@ double ProcessCpuSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Runs `calls` calls from call `from` of a fresh run, again and again.
-void RunCalls(benchmark::State& state, int from, int calls) {
-  // SPLITSHOT_BENCH_CORE names another build of the core, to compare.
+// The core measured: SPLITSHOT_BENCH_CORE names another build of it, to compare.
+const char* CorePath() {
   const char* other = std::getenv("SPLITSHOT_BENCH_CORE");
-  tests::RetroFrontend frontend(other ? other : SPLITSHOT_CORE);
+  return other ? other : SPLITSHOT_CORE;
+}
+
+// Loads the core with the benchmarks' seed and time of day; a core that does not load skips the
+// benchmark.
+bool LoadSeeded(tests::RetroFrontend& frontend, benchmark::State& state) {
   frontend.setOption("splitshot_seed", "7");
   frontend.setOption("splitshot_time_of_day", "12:00:00");
-  if (!frontend.load()) {
-    state.SkipWithError("the core did not load");
-    return;
-  }
+  if (frontend.load()) return true;
+  state.SkipWithError("the core did not load");
+  return false;
+}
+
+// Runs `calls` calls from call `from` of a fresh run, again and again.
+void RunCalls(benchmark::State& state, int from, int calls) {
+  tests::RetroFrontend frontend(CorePath());
+  if (!LoadSeeded(frontend, state)) return;
   double cpu = 0;
   std::int64_t measured = 0;
   for (auto _ : state) {
@@ -61,25 +70,15 @@ void BM_RetroRunAtTheStart(benchmark::State& state) {
 // A state through the libretro API in play: retro_serialize into the frontend's buffer, and
 // retro_unserialize of it (the program goes back to its retrace and the sound to its samples).
 void BM_SerializeInPlay(benchmark::State& state) {
-  tests::RetroFrontend frontend(SPLITSHOT_CORE);
-  frontend.setOption("splitshot_seed", "7");
-  frontend.setOption("splitshot_time_of_day", "12:00:00");
-  if (!frontend.load()) {
-    state.SkipWithError("the core did not load");
-    return;
-  }
+  tests::RetroFrontend frontend(CorePath());
+  if (!LoadSeeded(frontend, state)) return;
   frontend.run(300);
   for (auto _ : state) benchmark::DoNotOptimize(frontend.serialize());
   state.counters["bytes"] = static_cast<double>(frontend.serializeSize());
 }
 void BM_UnserializeInPlay(benchmark::State& state) {
-  tests::RetroFrontend frontend(SPLITSHOT_CORE);
-  frontend.setOption("splitshot_seed", "7");
-  frontend.setOption("splitshot_time_of_day", "12:00:00");
-  if (!frontend.load()) {
-    state.SkipWithError("the core did not load");
-    return;
-  }
+  tests::RetroFrontend frontend(CorePath());
+  if (!LoadSeeded(frontend, state)) return;
   frontend.run(300);
   const auto taken = frontend.serialize();
   frontend.run(1);
@@ -91,13 +90,8 @@ void BM_UnserializeInPlay(benchmark::State& state) {
 // RetroArch's run-ahead of 2 frames in one instance, frame by frame: a call, a state, two calls
 // with the video off, the state given back. Against BM_RetroRunInPlay's cpu/call.
 void BM_RunAheadOfTwoInPlay(benchmark::State& state) {
-  tests::RetroFrontend frontend(SPLITSHOT_CORE);
-  frontend.setOption("splitshot_seed", "7");
-  frontend.setOption("splitshot_time_of_day", "12:00:00");
-  if (!frontend.load()) {
-    state.SkipWithError("the core did not load");
-    return;
-  }
+  tests::RetroFrontend frontend(CorePath());
+  if (!LoadSeeded(frontend, state)) return;
   constexpr int kFrames = 500;
   double cpu = 0;
   std::int64_t measured = 0;
