@@ -13,25 +13,12 @@ for tool in retroarch Xvfb dbus-run-session /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (make libretro)"; exit 0; }
 done
 source "$(dirname "$(realpath "$0")")/../virtual_display.sh"
+source "$(dirname "$(realpath "$0")")/retroarch_config.sh"
 make_work_folder
 start_virtual_display "$work" 1280x1024x24 || { echo "Xvfb did not start"; exit 1; }
 mkdir -p "$work/home" "$work/logs" "$work/system" "$work/tmp"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" TMPDIR="$work/tmp"
-cat >"$work/retroarch.cfg" <<CFG
-audio_driver = "null"
-audio_enable = "false"
-gamemode_enable = "false"
-video_driver = "gl"
-config_save_on_exit = "false"
-global_core_options = "true"
-core_options_path = "$work/options.opt"
-log_dir = "$work/logs"
-load_dummy_on_core_shutdown = "false"
-system_directory = "$work/system"
-libretro_directory = "$(dirname "$core")"
-libretro_info_path = "$(dirname "$core")"
-core_info_cache_enable = "false"
-CFG
+retroarch_base_config "$core" "$work" >"$work/retroarch.cfg"
 printf 'splitshot_seed = "7"\nsplitshot_time_of_day = "12:00:00"\n' >"$work/options.opt"
 
 # Processor seconds of one run of $2 frames with the lines of $1 added to the configuration.

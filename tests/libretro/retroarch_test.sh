@@ -33,6 +33,7 @@ done
 
 frames=300
 source "$(dirname "$(realpath "$0")")/../virtual_display.sh"
+source "$(dirname "$(realpath "$0")")/retroarch_config.sh"
 make_work_folder
 fail() {
   echo "FAIL: $*"
@@ -53,31 +54,21 @@ start_virtual_display "$work" 1920x1200x24 || fail "Xvfb did not start: $(cat "$
 mkdir -p "$work/home" "$work/shots" "$work/logs" "$work/system" "$work/states" "$work/tmp"
 # RetroArch's copy of the core for run-ahead's second instance goes to TMPDIR.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" TMPDIR="$work/tmp"
-cat >"$work/retroarch.cfg" <<CFG
-audio_driver = "null"
-audio_enable = "false"
-gamemode_enable = "false"
-video_driver = "gl"
+{
+  retroarch_base_config "$core" "$work"
+  cat <<CFG
 video_gpu_screenshot = "false"
 screenshot_directory = "$work/shots"
-config_save_on_exit = "false"
-global_core_options = "true"
-core_options_path = "$work/options.opt"
 log_to_file = "true"
 log_to_file_timestamp = "false"
-log_dir = "$work/logs"
 assets_directory = "/usr/share/libretro/assets"
-load_dummy_on_core_shutdown = "false"
-system_directory = "$work/system"
-libretro_directory = "$(dirname "$core")"
-libretro_info_path = "$(dirname "$core")"
-core_info_cache_enable = "false"
 savestate_directory = "$work/states"
 savestate_file_compression = "false"
 netplay_public_announce = "false"
 netplay_nat_traversal = "false"
 netplay_use_mitm_server = "false"
 CFG
+} >"$work/retroarch.cfg"
 options() {
   cat >"$work/options.opt" <<OPT
 splitshot_seed = "7"
