@@ -289,38 +289,48 @@ echo "rewind: after $frames frames, the picture of call $last"
 : >"$work/extra.cfg"
 
 # 7. Netplay on 127.0.0.1: the host starts, the client joins 3 s after the host's window shows.
-frames=1500
+#    Both keep to the core's frame rate, and the host runs twice the client's frames, so that
+#    the host is still there when the client, started late on a loaded machine, connects.
+frames=1200
+host_frames=$((frames * 2))
 port=$((40000 + RANDOM % 20000))
+echo 'vrr_runloop_enable = "true"' >"$work/extra.cfg"
 options
 mkdir -p "$work/client/shots" "$work/client/logs" "$work/client/home"
 sed -e "s|$work/shots|$work/client/shots|" -e "s|$work/logs|$work/client/logs|" \
   "$work/retroarch.cfg" >"$work/client/retroarch.cfg"
 rm -f "$log" "$work"/shots/*.png
-timeout 120 dbus-run-session -- retroarch --config "$work/retroarch.cfg" -L "$core" --host \
-  --port "$port" --max-frames "$frames" --max-frames-ss --verbose \
-  >"$work/stdout.log" 2>"$work/stderr.log" &
+timeout 150 dbus-run-session -- retroarch --config "$work/retroarch.cfg" -L "$core" --host \
+  --port "$port" --max-frames "$host_frames" --max-frames-ss --verbose \
+  --appendconfig "$work/extra.cfg" >"$work/stdout.log" 2>"$work/stderr.log" &
 game=$!
 retroarch_window
 sleep 3
-HOME="$work/client/home" timeout 120 dbus-run-session -- retroarch \
+HOME="$work/client/home" timeout 150 dbus-run-session -- retroarch \
   --config "$work/client/retroarch.cfg" -L "$core" --connect 127.0.0.1 --port "$port" \
-  --max-frames "$frames" --max-frames-ss --verbose \
+  --max-frames "$frames" --max-frames-ss --verbose --appendconfig "$work/extra.cfg" \
   >"$work/client/stdout.log" 2>"$work/client/stderr.log" &
 client=$!
-finish_retroarch
-wait "$client" || fail "the netplay client ended with exit code $?"
 client_log="$work/client/logs/retroarch.log"
+netplay_lines() {
+  echo "host: $(grep -i netplay "$log" | tail -5)"
+  echo "client: $(grep -i netplay "$client_log" | tail -5)"
+}
+wait "$client" || fail "the netplay client ended with exit code $?; $(netplay_lines)"
+finish_retroarch
 grep -q "\[Netplay\] Connected to" "$client_log" ||
-  fail "the netplay client did not connect: $(grep -i netplay "$client_log" | tail -5)"
+  fail "the netplay client did not connect: $(netplay_lines)"
+grep -q "\[Netplay\] .* has joined as player 2" "$log" ||
+  fail "the netplay host saw no second player: $(netplay_lines)"
 host_shots=("$work"/shots/*.png)
 client_shots=("$work"/client/shots/*.png)
 [ -f "${host_shots[0]}" ] && [ -f "${client_shots[0]}" ] || fail "no netplay screenshots"
-expect "$frames" "$work/host_expected.png"
+expect "$host_frames" "$work/host_expected.png"
 [ "$(differ "${host_shots[0]}" "$work/host_expected.png")" = 0 ] ||
-  fail "the netplay host's picture after $frames frames is not that of call $frames"
-shown=$(calls_showing "${client_shots[0]}" $((frames * 2)) | tr '\n' ' ')
+  fail "the netplay host's picture after $host_frames frames is not that of call $host_frames"
+shown=$(calls_showing "${client_shots[0]}" "$host_frames" | tr '\n' ' ')
 last=$(echo "$shown" | awk '{print $NF}')
-[ -n "$last" ] || fail "the netplay client's picture is none of the test frontend's run"
+[ -n "$last" ] || fail "the netplay client's picture is none of the host's first $host_frames calls"
 [ "$last" -gt $((frames + 1)) ] ||
   fail "the netplay client shows call $last after its $frames frames: it did not take the host's state"
-echo "netplay: the host shows call $frames after its $frames frames; the client, joined 3 s later, call $last"
+echo "netplay: the host shows call $host_frames after its $host_frames frames; the client, joined 3 s later, call $last after its $frames"
