@@ -35,8 +35,8 @@ max_len() {
   case $1 in
     driver) echo 1024 ;;
     replay | session) echo 16384 ;;
-    state) echo 262144 ;;
-    core_state) echo 280000 ;;
+    state) echo 245760 ;;
+    core_state) echo 256000 ;;
     *) echo 8192 ;;
   esac
 }

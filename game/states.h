@@ -43,8 +43,9 @@ namespace prog {
 
 using StateBytes = std::vector<std::uint8_t>;
 
-// No state is longer, whatever the run (the libretro core's fixed size).
-inline constexpr std::size_t kMaxStateSize = 256 * 1024;
+// No state is longer, whatever the run: a state in play is about 115 KiB, and the libretro core's
+// fixed size, this and its own part, stays within 256 KB.
+inline constexpr std::size_t kMaxStateSize = 240 * 1024;
 // A state's retrace lies at most a day's retraces beyond its checkpoint; a state of the program's
 // end runs again no further than that either.
 inline constexpr std::int64_t kMaxRerunRetraces = 24LL * 60 * 60 * 71;

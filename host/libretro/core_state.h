@@ -29,13 +29,14 @@ struct CoreState {
 };
 
 // The speaker's edges still to be heard never reach further than a refresh and an edge's spread
-// beyond the sound handed over (under 800 samples): room for five times that.
-inline constexpr std::size_t kMaxSoundSlots = 4096;
+// beyond the sound handed over (under 800 samples): room for two and a half times that.
+inline constexpr std::size_t kMaxSoundSlots = 2048;
 // Every core state's size: the frame, the core's part at its longest and the program's state at
 // its longest.
 inline constexpr std::size_t kCoreFrameSize = 8 + 2 + 4 + 4 + 4;
 inline constexpr std::size_t kMaxCorePart = 128 + kMaxSoundSlots * 4;
 inline constexpr std::size_t kCoreStateSize = kCoreFrameSize + kMaxCorePart + prog::kMaxStateSize;
+static_assert(kCoreStateSize <= 256000, "a state of the core stays within 256 KB");
 
 // Writes `core` and the program's state into `out` (kCoreStateSize bytes or more, the rest
 // zeroed); false with `error` when they do not fit.

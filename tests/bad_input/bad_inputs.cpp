@@ -309,10 +309,10 @@ void AddStateCases(std::vector<Case>& cases) {
   cases.push_back(
       StateCase("a byte of its data changed", [](std::string& s) { s[40000] ^= 0x10; }));
   cases.push_back(StateCase("a byte after its data", [](std::string& s) { s += '\x01'; }));
-  cases.push_back(StateCase("zeros after its data, to 256 KiB",
-                            [](std::string& s) { s.resize(256 * 1024, '\0'); }));
+  cases.push_back(StateCase("zeros after its data, to 240 KiB",
+                            [](std::string& s) { s.resize(240 * 1024, '\0'); }));
   cases.push_back(
-      StateCase("longer than 256 KiB", [](std::string& s) { s.resize(300 * 1024, '\0'); }));
+      StateCase("longer than 240 KiB", [](std::string& s) { s.resize(300 * 1024, '\0'); }));
   cases.push_back(
       StateCase("code named that this build has not (CRC-32 made to match)", [](std::string& s) {
         s[NameAt(s, "RestoreKeyboard") + 4] = 'X';
