@@ -1,8 +1,8 @@
 // A state file read, and when it is taken, restored: a headless run of the program from it, to
-// at most 20 more frames. The input's CRC-32 is tried as it is and made to match, so that a
-// mutated body gets past the check to the parts behind it. Whatever the bytes, the reader
-// refuses them with a message or the run ends with an exit code; a state that is taken writes
-// back to bytes that read back the same.
+// at most 20 more frames, its sound synthesised from the sound the state kept, if it is taken. The
+// input's CRC-32 is tried as it is and made to match, so that a mutated body gets past the check to
+// the parts behind it. Whatever the bytes, the reader refuses them with a message or the run ends
+// with an exit code; a state that is taken writes back to bytes that read back the same.
 #include <zlib.h>
 
 #include <cstdint>
@@ -14,6 +14,8 @@
 #include "fuzz/fuzz_support.h"
 #include "game/program.h"
 #include "game/states.h"
+#include "host/state_sound.h"
+#include "host/wav_writer.h"
 #include "platform/machine.h"
 
 namespace {
@@ -46,14 +48,27 @@ void Check(const std::vector<std::uint8_t>& bytes) {
     std::fprintf(stderr, "a state does not read back as it was written: %s\n", error2.c_str());
     std::abort();
   }
+  host::WavRecorder sound;
+  if (!state->hostPart.empty()) {
+    std::string soundError;
+    const auto memory =
+        host::DecodeStateSound(state->hostPart, host::SpeakerSynth::kDefaultSampleRate, soundError);
+    if (memory) {
+      sound.resumeFrom(*memory);
+    } else if (soundError.empty()) {
+      std::fprintf(stderr, "a state's sound refused without a message\n");
+      std::abort();
+    }
+  }
   pc::MachineConfig config;
   config.currentDirectory = SPLITSHOT_DATA_DIR;
   config.echoConsole = false;
-  pc::Machine machine(config);
+  pc::Machine machine(config, &sound);
   pc::MachineScope scope(machine);
   FrameLimit limit;
   prog::RunStates states;
   prog::RunProgram(&limit, &states, state);
+  sound.finish(machine.now());
 }
 
 }  // namespace

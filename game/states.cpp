@@ -14,7 +14,7 @@ constexpr std::array<std::uint8_t, 8> kMagic = {0x89, 'S', 'S', 'T', 'A', 'T', '
 constexpr std::uint16_t kFormatVersion = 1;
 // The layout of the parts inside: changes with any part's fields (their order, sizes or
 // meaning), so that a state of another build's layout is refused by name, not misread.
-constexpr std::uint32_t kLayout = 1;
+constexpr std::uint32_t kLayout = 2;
 constexpr std::size_t kHeaderSize = kMagic.size() + 2 + 4 + 4 + 4;
 
 std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
@@ -42,7 +42,8 @@ void ObservationFields(Io& io, O& o) {
 // Everything after the header.
 void EncodePayload(pc::StateWriter& out, const Checkpoint& checkpoint,
                    const std::vector<Observation>& observed, const pc::MachineLog& log,
-                   std::int64_t retrace, const std::vector<pc::HostEvent>& queued) {
+                   std::int64_t retrace, const std::vector<pc::HostEvent>& queued,
+                   std::span<const std::uint8_t> hostPart) {
   out.item(checkpoint.at);
   if (checkpoint.at == Checkpoint::At::End) {
     out.item(checkpoint.end.kind);
@@ -57,12 +58,16 @@ void EncodePayload(pc::StateWriter& out, const Checkpoint& checkpoint,
   pc::EncodeMachineLog(log, out);
   out.item(retrace);
   pc::EncodeEvents(queued, out);
+  if (hostPart.size() > kMaxHostPart) out.fail("the backend's own part is too long");
+  out.item(static_cast<std::uint32_t>(hostPart.size()));
+  out.raw(hostPart);
 }
 
 std::optional<StateBytes> Encode(const Checkpoint& checkpoint,
                                  const std::vector<Observation>& observed,
                                  const pc::MachineLog& log, std::int64_t retrace,
-                                 const std::vector<pc::HostEvent>& queued, std::string& error) {
+                                 const std::vector<pc::HostEvent>& queued,
+                                 std::span<const std::uint8_t> hostPart, std::string& error) {
   // The header first, its length and CRC-32 filled in once the data is there.
   pc::StateWriter out(kMaxStateSize);
   out.raw(kMagic);
@@ -70,7 +75,7 @@ std::optional<StateBytes> Encode(const Checkpoint& checkpoint,
   out.item(kLayout);
   out.item(std::uint32_t{0});
   out.item(std::uint32_t{0});
-  EncodePayload(out, checkpoint, observed, log, retrace, queued);
+  EncodePayload(out, checkpoint, observed, log, retrace, queued, hostPart);
   if (out.failed()) {
     error = "no state can be taken: " + out.error();
     return std::nullopt;
@@ -125,6 +130,14 @@ bool DecodePayload(pc::StateReader& in, const pc::DosFolder& dataFolder, State& 
     in.fail("its retrace does not follow its checkpoint");
   }
   if (!pc::DecodeEvents(in, s.queued)) return false;
+  std::uint32_t hostLength = 0;
+  in.item(hostLength);
+  if (hostLength > kMaxHostPart) {
+    in.fail("its backend's part is longer than one can be");
+    return false;
+  }
+  const std::span<const std::uint8_t> host = in.raw(hostLength);
+  s.hostPart.assign(host.begin(), host.end());
   if (!in.failed() && in.left() != 0) in.fail("its data goes on after its last part");
   return !in.failed();
 }
@@ -133,8 +146,8 @@ bool DecodePayload(pc::StateReader& in, const pc::DosFolder& dataFolder, State& 
 
 StateBytes WriteState(const State& state) {
   std::string error;
-  auto bytes =
-      Encode(state.checkpoint, state.observed, state.log, state.retrace, state.queued, error);
+  auto bytes = Encode(state.checkpoint, state.observed, state.log, state.retrace, state.queued,
+                      state.hostPart, error);
   return bytes ? std::move(*bytes) : StateBytes{};
 }
 
@@ -198,9 +211,10 @@ std::shared_ptr<const State> ReadState(std::span<const std::uint8_t> bytes,
   return state;
 }
 
-std::optional<StateBytes> RunStates::take(std::string& error) const {
+std::optional<StateBytes> RunStates::take(std::string& error,
+                                          std::span<const std::uint8_t> hostPart) const {
   std::lock_guard lock(mutex_);
-  if (end_) return Encode(end_->checkpoint, end_->observed, {}, -1, {}, error);
+  if (end_) return Encode(end_->checkpoint, end_->observed, {}, -1, {}, hostPart, error);
   if (!machine_ || !journal_) {
     error = "no state can be taken: the program has not started";
     return std::nullopt;
@@ -214,7 +228,7 @@ std::optional<StateBytes> RunStates::take(std::string& error) const {
     return std::nullopt;
   }
   return Encode(journal_->lastCheckpoint(), journal_->observed(), machine_->log(),
-                machine_->lastRetrace(), machine_->queuedEvents(), error);
+                machine_->lastRetrace(), machine_->queuedEvents(), hostPart, error);
 }
 
 bool RunStates::restore(std::shared_ptr<const State> state) {

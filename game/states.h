@@ -58,7 +58,13 @@ struct State final : pc::RestoreRequest {
   // The retrace the state stands at; -1 for a state taken after the program's end.
   std::int64_t retrace = -1;
   std::vector<pc::HostEvent> queued;  // events queued and not yet delivered then
+  // What the backend that took the state kept of its own, as it wrote it (empty for none): the
+  // command line's sound. A state checks only its length; the backend reads it.
+  std::vector<std::uint8_t> hostPart;
 };
+
+// A backend's own part of a state is at most this long.
+inline constexpr std::size_t kMaxHostPart = 12 * 1024;
 
 class RunStates {
  public:
@@ -67,9 +73,11 @@ class RunStates {
   RunStates(const RunStates&) = delete;
   RunStates& operator=(const RunStates&) = delete;
 
-  // The state of this moment (see above for when), or nullopt with `error` set (a log too long
-  // for a state, or the program not started).
-  std::optional<StateBytes> take(std::string& error) const;
+  // The state of this moment (see above for when), with the backend's own part of it
+  // (`hostPart`, at most kMaxHostPart bytes), or nullopt with `error` set (a log too long for a
+  // state, or the program not started).
+  std::optional<StateBytes> take(std::string& error,
+                                 std::span<const std::uint8_t> hostPart = {}) const;
   // Any thread: the program goes back to `state` at its next interrupt point. False when the
   // program is not running (not yet started, or ended).
   bool restore(std::shared_ptr<const State> state);

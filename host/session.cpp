@@ -18,6 +18,7 @@
 #include "host/screen_capture.h"
 #include "host/speaker_synth.h"
 #include "host/state_file.h"
+#include "host/state_sound.h"
 #include "host/wav_writer.h"
 
 namespace host {
@@ -148,6 +149,15 @@ int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* p
     }
     startBytes = &*loaded;
   }
+  // The sound the state kept, for a WAV file that goes on from it.
+  std::optional<SpeakerSynth::Memory> startSound;
+  if (loaded && !start->hostPart.empty()) {
+    startSound = DecodeStateSound(start->hostPart, SpeakerSynth::kDefaultSampleRate, error);
+    if (!startSound) {
+      Say((options.loadState ? *options.loadState : *options.replay).string() + ": " + error);
+      return 2;
+    }
+  }
 
   // Every output is checked before any is opened, and opened beside its place before any takes
   // it: a run that cannot start leaves every file as it was.
@@ -203,14 +213,25 @@ int RunSession(const Options& options, const Backend& backend, pc::ProgramEnd* p
     return 2;
   }
 
+  // The states a run saves keep its sound: without a WAV file, a synthesiser of its own that
+  // writes nowhere.
+  std::unique_ptr<WavRecorder> soundForStates;
+  if (!wav && !options.saveStates.empty()) soundForStates = std::make_unique<WavRecorder>();
+  WavRecorder* const sound = wav ? wav.get() : soundForStates.get();
+  if (sound && startSound) sound->resumeFrom(*startSound);
+
   OutputFailures failures;
   ScreenCapture screens(options.screens, &failures);
   StateCapture savedStates(options.saveStates, &failures);
+  if (sound && !options.saveStates.empty()) {
+    savedStates.setHostPart(
+        [sound] { return EncodeStateSound(sound->sampleRate(), sound->memory()); });
+  }
   FanoutSeam seam;
   seam.add(backend.seam);
   if (!options.screens.empty()) seam.add(&screens);
   if (!options.saveStates.empty()) seam.add(&savedStates);
-  if (wav) seam.add(wav.get());
+  if (sound) seam.add(sound);
   FrameListeners listeners;
   if (!options.screens.empty()) listeners.add(&screens);
   if (!options.saveStates.empty()) listeners.add(&savedStates);

@@ -61,7 +61,7 @@ StateCapture::StateCapture(std::vector<ScreenAt> states, OutputFailures* failure
 void StateCapture::retrace(std::int64_t, const pc::Monitor&) {
   if (!open_ || !states_) return;
   std::string error;
-  latest_ = states_->take(error);
+  latest_ = take(error);
   if (!latest_ && failures_) failures_->add("--save-state: " + error);
 }
 
@@ -85,12 +85,18 @@ void StateCapture::frameClosed(std::int64_t frame, bool completed) {
 void StateCapture::programEnded() {
   if (!pending_ || !states_) return;
   std::string error;
-  if (const auto bytes = states_->take(error)) {
+  if (const auto bytes = take(error)) {
     write(pending_, *bytes);
   } else if (failures_) {
     failures_->add("--save-state: " + error);
   }
   pending_ = 0;
+}
+
+std::optional<prog::StateBytes> StateCapture::take(std::string& error) const {
+  if (!hostPart_) return states_->take(error);
+  const std::vector<std::uint8_t> part = hostPart_();
+  return states_->take(error, part);
 }
 
 void StateCapture::write(std::int64_t frame, const prog::StateBytes& bytes) {

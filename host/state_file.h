@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ class StateCapture final : public pc::HostSeam, public FrameListener {
   StateCapture(std::vector<ScreenAt> states, OutputFailures* failures);
   // The run's states, before the program starts.
   void setStates(prog::RunStates* states) { states_ = states; }
+  // What the states keep of the command line's own: its part of each state as it is taken.
+  void setHostPart(std::function<std::vector<std::uint8_t>()> part) { hostPart_ = std::move(part); }
 
   void retrace(std::int64_t index, const pc::Monitor& monitor) override;
   void frameBegan(std::int64_t frame) override;
@@ -48,7 +51,10 @@ class StateCapture final : public pc::HostSeam, public FrameListener {
 
   std::vector<ScreenAt> wanted_;
   OutputFailures* failures_;
+  std::optional<prog::StateBytes> take(std::string& error) const;
+
   prog::RunStates* states_ = nullptr;
+  std::function<std::vector<std::uint8_t>()> hostPart_;
   std::vector<bool> written_;
   bool failed_ = false;
   bool open_ = false;  // a wanted frame is under way

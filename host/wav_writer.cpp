@@ -127,9 +127,29 @@ void WavRecorder::renderTo(pc::Nanos time) {
   while (synth_.position() < end) {
     const auto n = static_cast<std::size_t>(
         std::min<std::int64_t>(end - synth_.position(), static_cast<std::int64_t>(block.size())));
+    // Without a file, in the same blocks: the synthesiser's memory is then the same at every
+    // moment, and so are the states that keep it.
+    if (!writer_.isOpen()) {
+      synth_.skip(n);
+      continue;
+    }
     synth_.render(block.data(), n);
     writer_.write(std::span(block.data(), n));
   }
+}
+
+void WavRecorder::restored(pc::Nanos now, const pc::SpeakerTimer& timer) {
+  // The synthesiser had heard the speaker up to its last change: it goes on from there, unheard
+  // up to the state's moment. Memory from beyond that moment is no run's: the sound then starts
+  // again from the state's level.
+  const std::int64_t from = synth_.sampleAtOrAfter(now);
+  if (resume_ && resume_->position <= from) {
+    synth_.restore(*resume_);
+    synth_.skip(static_cast<std::size_t>(from - synth_.position()));
+  } else {
+    synth_.restart(now, timer);
+  }
+  resume_.reset();
 }
 
 void WavRecorder::speaker(pc::Nanos time, std::uint16_t hz) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -49,7 +50,8 @@ class WavWriter {
 };
 
 // The speaker of one run into a WAV file. As a seam it hears the machine's tone changes; any
-// other seam can pass its speaker() calls on to it as well.
+// other seam can pass its speaker() calls on to it as well. Without a file open it only keeps
+// the synthesiser going, for the states of a run (their sound).
 class WavRecorder : public pc::HostSeam {
  public:
   explicit WavRecorder(double amplitude = AmplitudeForVolume(kDefaultVolume),
@@ -61,10 +63,15 @@ class WavRecorder : public pc::HostSeam {
   bool failed() const { return writer_.failed(); }
   const std::string& error() const { return writer_.error(); }
   void speaker(pc::Nanos time, std::uint16_t hz) override;
-  // A restored state: the file goes on with the state's sound from its moment on.
-  void restored(pc::Nanos now, const pc::SpeakerTimer& timer) override {
-    synth_.restart(now, timer);
-  }
+  // A restored state: the file goes on with the state's sound from its moment on; from the
+  // synthesiser's memory given to resumeFrom() for the first one, if any, else from the level it
+  // has.
+  void restored(pc::Nanos now, const pc::SpeakerTimer& timer) override;
+  // The synthesiser's memory now, as a state of this moment keeps it.
+  SpeakerSynth::Memory memory() const { return synth_.memory(); }
+  int sampleRate() const { return synth_.sampleRate(); }
+  // The run starts from a state that kept the sound as it was: `memory`.
+  void resumeFrom(SpeakerSynth::Memory memory) { resume_ = std::move(memory); }
   // Writes the sound up to machine time `end` and closes the file.
   bool finish(pc::Nanos end, std::string* error = nullptr);
 
@@ -73,6 +80,7 @@ class WavRecorder : public pc::HostSeam {
 
   SpeakerSynth synth_;
   WavWriter writer_;
+  std::optional<SpeakerSynth::Memory> resume_;
 };
 
 }  // namespace host

@@ -4,10 +4,9 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cmath>
 #include <cstring>
 
+#include "host/sound_memory_fields.h"
 #include "platform/state_codec.h"
 
 namespace host {
@@ -17,8 +16,6 @@ namespace {
 constexpr std::array<std::uint8_t, 8> kMagic = {0x89, 'S', 'S', 'C', 'O', 'R', 'E', 0x0A};
 // Changes with any field of the core's part (their order, sizes or meaning).
 constexpr std::uint16_t kCoreVersion = 1;
-// The level and the edges of a sound that the program made stay far below this.
-constexpr double kLoudest = 1e4;
 
 std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
   const uLong crc = crc32(crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size()));
@@ -39,27 +36,7 @@ void Fields(Io& io, S& c) {
       c.gameOverShownAt >= c.call) {
     io.fail("damaged: its call count is out of range");
   }
-  SpeakerSynth::Memory& m = c.sound;
-  m.timer.fields(io);
-  io.item(m.timerTick);
-  io.item(m.position);
-  auto level = std::bit_cast<std::uint64_t>(m.level);
-  io.item(level);
-  m.level = std::bit_cast<double>(level);
-  auto slots = static_cast<std::uint32_t>(m.deltas.size());
-  io.item(slots);
-  if (m.timerTick < 0 || m.position < 0 || !(std::abs(m.level) < kLoudest) ||
-      slots > kMaxSoundSlots) {
-    io.fail("damaged: its sound is out of range");
-    return;
-  }
-  if constexpr (Io::kReading) m.deltas.assign(slots, 0.0f);
-  for (float& d : m.deltas) {
-    auto bits = std::bit_cast<std::uint32_t>(d);
-    io.item(bits);
-    d = std::bit_cast<float>(bits);
-    if (!(std::abs(d) < kLoudest)) io.fail("damaged: its sound is out of range");
-  }
+  SoundMemoryFields(io, c.sound, kMaxSoundSlots);
 }
 
 void Put32(std::uint8_t* at, std::uint32_t v) {

@@ -332,6 +332,15 @@ void AddStateCases(std::vector<Case>& cases) {
         for (int i = 0; i < 4; ++i) s[14 + i] = static_cast<char>(length >> (8 * i) & 0xFF);
         SetCrc(s);
       }));
+  cases.push_back(
+      StateCase("its sound of another sample rate (CRC-32 made to match)", [](std::string& s) {
+        // The sound, the state's last part, begins with its rate: 48,000.
+        const std::size_t rate = s.rfind(std::string("\x80\xBB\0\0", 4));
+        if (rate == std::string::npos) throw std::runtime_error("no sound in the good state");
+        s[rate] = static_cast<char>(0x44);
+        s[rate + 1] = static_cast<char>(0xAC);
+        SetCrc(s);
+      }));
   cases.push_back(StateCase("a directory", nullptr, "DIR/data"));
   cases.push_back(StateCase("missing", nullptr, "DIR/nowhere.state"));
   cases.push_back({"state file", "as saved, its graphics driver gone from the data folder",
