@@ -18,7 +18,7 @@
 #    an earlier call than the frames run.
 # 7. Netplay: a host and a client on 127.0.0.1 (no lobby, no UPnP, no relay): the client takes
 #    the host's state, so its last picture is the test frontend's of a later call than its own
-#    frames; the host's is that of its frames.
+#    frames, and the host's, taken the moment the client ends, is of the same run a few calls on.
 #
 # Usage: retroarch_test.sh CORE RETRO_PICTURE
 # Exit code 77 (skipped) when RetroArch, Xvfb, D-Bus, xdotool or ImageMagick is not installed
@@ -288,21 +288,24 @@ last=$(echo "$shown" | awk '{print $NF}')
 echo "rewind: after $frames frames, the picture of call $last"
 : >"$work/extra.cfg"
 
-# 7. Netplay on 127.0.0.1: the host starts, the client joins 3 s after the host's window shows.
-#    Both keep to the core's frame rate, and the host runs twice the client's frames, so that
-#    the host is still there when the client, started late on a loaded machine, connects.
+# 7. Netplay on 127.0.0.1: the host starts, the client joins 3 s after the host's window shows
+#    and runs its frames. Both keep to the core's frame rate. The moment the client has ended,
+#    the host is asked for a screenshot (its network command SCREENSHOT): the two pictures are
+#    the test frontend's of the same run, the host's a moment after the client's.
 frames=1200
-host_frames=$((frames * 2))
+host_frames=$((frames * 3))  # the host is still there when a client started late has ended
 port=$((40000 + RANDOM % 20000))
+cmd_port=$((port + 1))
 echo 'vrr_runloop_enable = "true"' >"$work/extra.cfg"
+printf 'network_cmd_enable = "true"\nnetwork_cmd_port = "%s"\n' "$cmd_port" >"$work/host.cfg"
 options
 mkdir -p "$work/client/shots" "$work/client/logs" "$work/client/home"
 sed -e "s|$work/shots|$work/client/shots|" -e "s|$work/logs|$work/client/logs|" \
   "$work/retroarch.cfg" >"$work/client/retroarch.cfg"
 rm -f "$log" "$work"/shots/*.png
 timeout 150 dbus-run-session -- retroarch --config "$work/retroarch.cfg" -L "$core" --host \
-  --port "$port" --max-frames "$host_frames" --max-frames-ss --verbose \
-  --appendconfig "$work/extra.cfg" >"$work/stdout.log" 2>"$work/stderr.log" &
+  --port "$port" --max-frames "$host_frames" --verbose \
+  --appendconfig "$work/extra.cfg|$work/host.cfg" >"$work/stdout.log" 2>"$work/stderr.log" &
 game=$!
 retroarch_window
 sleep 3
@@ -317,20 +320,34 @@ netplay_lines() {
   echo "client: $(grep -i netplay "$client_log" | tail -5)"
 }
 wait "$client" || fail "the netplay client ended with exit code $?; $(netplay_lines)"
-finish_retroarch
+for _ in $(seq 50); do
+  echo -n SCREENSHOT >"/dev/udp/127.0.0.1/$cmd_port" || true
+  sleep 0.1
+  compgen -G "$work/shots/*.png" >/dev/null && break
+done
+sleep 0.5  # the screenshot written whole
+kill "$game" 2>/dev/null || true
+wait "$game" 2>/dev/null || true
+game=""
 grep -q "\[Netplay\] Connected to" "$client_log" ||
   fail "the netplay client did not connect: $(netplay_lines)"
 grep -q "\[Netplay\] .* has joined as player 2" "$log" ||
   fail "the netplay host saw no second player: $(netplay_lines)"
 host_shots=("$work"/shots/*.png)
 client_shots=("$work"/client/shots/*.png)
-[ -f "${host_shots[0]}" ] && [ -f "${client_shots[0]}" ] || fail "no netplay screenshots"
-expect "$host_frames" "$work/host_expected.png"
-[ "$(differ "${host_shots[0]}" "$work/host_expected.png")" = 0 ] ||
-  fail "the netplay host's picture after $host_frames frames is not that of call $host_frames"
+[ -f "${client_shots[0]}" ] || fail "no screenshot of the netplay client"
+[ -f "${host_shots[0]}" ] || fail "the netplay host took no screenshot: $(grep -i screenshot "$log" | tail -3)"
 shown=$(calls_showing "${client_shots[0]}" "$host_frames" | tr '\n' ' ')
 last=$(echo "$shown" | awk '{print $NF}')
 [ -n "$last" ] || fail "the netplay client's picture is none of the host's first $host_frames calls"
 [ "$last" -gt $((frames + 1)) ] ||
   fail "the netplay client shows call $last after its $frames frames: it did not take the host's state"
-echo "netplay: the host shows call $host_frames after its $host_frames frames; the client, joined 3 s later, call $last after its $frames"
+# The host a moment later (at most 10 s of frames): the same run, where the client left it.
+host_shown=$(calls_showing "${host_shots[0]}" "$host_frames" | tr '\n' ' ')
+at=""
+for call in $host_shown; do
+  [ -z "$at" ] && [ "$call" -ge "$last" ] && [ "$call" -le $((last + 600)) ] && at=$call
+done
+[ -n "$at" ] ||
+  fail "the netplay host, after the client ended at call $last, shows none of calls $last to $((last + 600)) but calls: $host_shown"
+echo "netplay: the client, joined 3 s after the host, shows call $last after its $frames frames; the host, asked the moment it ended, call $at"
