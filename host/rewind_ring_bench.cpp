@@ -2,8 +2,10 @@
 // (inflating it). Restoring it is the states' own benchmark (game/states_bench.cpp).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "game/program.h"
 #include "game/states.h"
@@ -12,8 +14,9 @@
 
 namespace {
 
-// A state of a seeded game in play, at retrace 400.
-prog::StateBytes StateOfPlay() {
+// States of a seeded game in play, one a game frame (every second retrace) from retrace 400 on,
+// as the window keeps them.
+std::vector<prog::StateBytes> StatesOfPlay() {
   struct AtRetrace : pc::HostSeam {
     std::function<void(std::int64_t)> f;
     void retrace(std::int64_t index, const pc::Monitor&) override { f(index); }
@@ -25,36 +28,45 @@ prog::StateBytes StateOfPlay() {
   pc::Machine machine(config, &seam);
   pc::MachineScope scope(machine);
   prog::RunStates states;
-  prog::StateBytes bytes;
+  std::vector<prog::StateBytes> kept;
   seam.f = [&](std::int64_t index) {
-    if (index != 400) return;
+    if (index < 400 || index % 2 != 0) return;
     std::string error;
-    if (auto taken = states.take(error)) bytes = std::move(*taken);
-    pc::StopProgram(0);
+    if (auto taken = states.take(error)) kept.push_back(std::move(*taken));
+    if (kept.size() == 200) pc::StopProgram(0);
   };
   prog::RunProgram(nullptr, &states);
-  return bytes;
+  return kept;
 }
 
 void BM_RewindKeep(benchmark::State& state) {
-  const prog::StateBytes bytes = StateOfPlay();
+  const std::vector<prog::StateBytes> kept = StatesOfPlay();
   host::RewindRing ring(64u << 20);
+  std::size_t next = 0;
   for (auto _ : state) {
-    ring.push(bytes);
-    if (ring.size() > 1000) ring.clear();
+    ring.push(kept[next]);
+    next = (next + 1) % kept.size();
+    if (next == 0) {
+      state.PauseTiming();
+      ring.clear();
+      state.ResumeTiming();
+    }
   }
-  state.counters["deflated_bytes"] =
-      static_cast<double>(ring.bytes()) / static_cast<double>(ring.size());
+  state.counters["held_bytes_per_state"] =
+      static_cast<double>(ring.bytes()) /
+      static_cast<double>(std::max<std::size_t>(ring.size(), 1));
 }
 BENCHMARK(BM_RewindKeep);
 
 void BM_RewindTakeBack(benchmark::State& state) {
-  const prog::StateBytes bytes = StateOfPlay();
+  const std::vector<prog::StateBytes> kept = StatesOfPlay();
   host::RewindRing ring(64u << 20);
   for (auto _ : state) {
-    state.PauseTiming();
-    ring.push(bytes);
-    state.ResumeTiming();
+    if (ring.size() == 0) {
+      state.PauseTiming();
+      for (const prog::StateBytes& bytes : kept) ring.push(bytes);
+      state.ResumeTiming();
+    }
     benchmark::DoNotOptimize(ring.pop());
   }
 }

@@ -40,6 +40,26 @@ TEST(RewindRing, GivesBackTheNewestFirstAndDropsTheOldestOverItsBudget) {
   EXPECT_EQ(ring.bytes(), 0u);
 }
 
+// Each state is kept as its difference from the next: longer and shorter ones after each other
+// come back whole, to the byte, and so does one alone.
+TEST(RewindRing, StatesLongerAndShorterThanTheNextComeBackWhole) {
+  RewindRing ring(1u << 20);
+  const std::size_t sizes[] = {1000, 1500, 800, 800, 1203, 1, 0, 977};
+  for (std::size_t i = 0; i < std::size(sizes); ++i) {
+    ASSERT_TRUE(ring.push(Pattern(sizes[i], static_cast<std::uint8_t>(i))));
+  }
+  EXPECT_EQ(ring.size(), std::size(sizes));
+  for (std::size_t i = std::size(sizes); i-- > 0;) {
+    const auto state = ring.pop();
+    ASSERT_TRUE(state) << "state " << i;
+    EXPECT_EQ(*state, Pattern(sizes[i], static_cast<std::uint8_t>(i))) << "state " << i;
+  }
+  EXPECT_FALSE(ring.pop());
+  EXPECT_EQ(ring.bytes(), 0u);
+  ASSERT_TRUE(ring.push(Pattern(10, 9)));
+  EXPECT_EQ(ring.pop(), Pattern(10, 9));
+}
+
 // A player that keeps moving and firing, so that the picture changes all the time.
 struct BusyPlayer : prog::RunObserver {
   std::int64_t frame = 0;
