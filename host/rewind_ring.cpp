@@ -1,5 +1,7 @@
 #include "host/rewind_ring.h"
 
+// zlib's streams then take what they read as const.
+#define ZLIB_CONST
 #include <zlib.h>
 
 #include <algorithm>
@@ -53,7 +55,7 @@ struct RewindRing::Deflater {
   bool deflate(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out) {
     if (!ready || deflateReset(&stream) != Z_OK) return false;
     out.resize(deflateBound(&stream, static_cast<uLong>(in.size())));
-    stream.next_in = const_cast<Bytef*>(in.data());  // zlib's interface; it does not write there
+    stream.next_in = in.data();
     stream.avail_in = static_cast<uInt>(in.size());
     stream.next_out = out.data();
     stream.avail_out = static_cast<uInt>(out.size());
@@ -69,7 +71,7 @@ namespace {
 bool Inflate(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out) {
   z_stream stream{};
   if (inflateInit2(&stream, kRawWindowBits) != Z_OK) return false;
-  stream.next_in = const_cast<Bytef*>(in.data());
+  stream.next_in = in.data();
   stream.avail_in = static_cast<uInt>(in.size());
   stream.next_out = out.data();
   stream.avail_out = static_cast<uInt>(out.size());
