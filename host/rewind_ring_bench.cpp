@@ -2,7 +2,6 @@
 // (inflating it). Restoring it is the states' own benchmark (game/states_bench.cpp).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -52,9 +51,12 @@ void BM_RewindKeep(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
-  state.counters["held_bytes_per_state"] =
-      static_cast<double>(ring.bytes()) /
-      static_cast<double>(std::max<std::size_t>(ring.size(), 1));
+  // What each state but the newest (which is kept as it is) costs the ring.
+  if (ring.size() > 1) {
+    const std::size_t newest = kept[(next + kept.size() - 1) % kept.size()].size();
+    state.counters["bytes_per_older_state"] =
+        static_cast<double>(ring.bytes() - newest) / static_cast<double>(ring.size() - 1);
+  }
 }
 BENCHMARK(BM_RewindKeep);
 
