@@ -1,6 +1,8 @@
 #include "host/stop_signals.h"
 
 #include <array>
+#include <atomic>
+#include <cstdlib>
 
 #include "host/files/interruption.h"
 
@@ -11,10 +13,14 @@ namespace {
 constexpr std::array<int, 4> kSignals = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 volatile std::sig_atomic_t caughtSignal = 0;
+// Read by the handler on whichever thread takes the signal.
+std::atomic<bool> endAtOnce{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 std::array<struct sigaction, kSignals.size()> before{};
 std::array<bool, kSignals.size()> installed{};
 
 void OnSignal(int signal) {
+  if (endAtOnce.load()) std::_Exit(128 + signal);
   if (caughtSignal == 0) caughtSignal = signal;
   for (std::size_t i = 0; i < kSignals.size(); ++i) {
     if (kSignals[i] != signal) continue;
@@ -56,6 +62,14 @@ const volatile std::sig_atomic_t* StopSignals::caught() {
 
 int StopSignals::exitCode() {
   return caughtSignal ? 128 + caughtSignal : 0;
+}
+
+StopSignals::EndAtOnce::EndAtOnce() {
+  endAtOnce.store(true);
+}
+
+StopSignals::EndAtOnce::~EndAtOnce() {
+  endAtOnce.store(false);
 }
 
 }  // namespace host

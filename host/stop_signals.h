@@ -22,6 +22,19 @@ class StopSignals {
   static const volatile std::sig_atomic_t* caught();
   // 128 + the signal caught, or 0.
   static int exitCode();
+
+  // While one lives, a stop signal ends the process at once with 128 + its number: around a
+  // call that may never come back and that no signal breaks off (SDL's start, which can wait on
+  // a session bus for good), so that the signal still stops the run. Whatever the run has named
+  // by then is as a kill would leave it: outputs are unnamed until placed, a WAV file whole up to
+  // its last second.
+  class EndAtOnce {
+   public:
+    EndAtOnce();
+    ~EndAtOnce();
+    EndAtOnce(const EndAtOnce&) = delete;
+    EndAtOnce& operator=(const EndAtOnce&) = delete;
+  };
 };
 
 }  // namespace host

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 
 namespace host {
 namespace {
@@ -25,6 +26,26 @@ TEST(StopSignals, TheFirstSignalDecidesTheExitCode) {
     EXPECT_EQ(*StopSignals::caught(), c.first) << "the second signal took the first's place";
     EXPECT_EQ(StopSignals::exitCode(), 128 + c.first);
   }
+}
+
+// Around a call that may never come back, a signal ends the process there and then with its
+// exit code; once the call is over, a signal is only kept again.
+TEST(StopSignalsDeathTest, WhileEndingAtOnceASignalEndsTheProcessWithItsCode) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(::testing::Message() << "signal " << signal);
+    EXPECT_EXIT(
+        {
+          const StopSignals signals;
+          const StopSignals::EndAtOnce atOnce;
+          std::raise(signal);
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(128 + signal), "");
+  }
+  const StopSignals signals;
+  { const StopSignals::EndAtOnce atOnce; }
+  ASSERT_EQ(std::raise(SIGTERM), 0);
+  EXPECT_EQ(StopSignals::exitCode(), 128 + SIGTERM);
 }
 
 }  // namespace

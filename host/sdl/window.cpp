@@ -420,7 +420,11 @@ int RunWindowed(const Options& options) {
   SdlScope sdl;  // SDL ends after the machine's thread, which may still post to it
   std::optional<MachineThread> machine;
   if (DisplayNamed()) machine.emplace(options, seam, states, link);
-  const bool started = StartSdl();
+  bool started = false;
+  {
+    const StopSignals::EndAtOnce whileSdlStarts;
+    started = StartSdl();
+  }
   std::unique_ptr<Video> video;
   if (started) {
     std::string error;

@@ -542,3 +542,26 @@ kill -TERM "$game"
 finish 10
 [ "$code" = 143 ] || fail "exit code $code after SIGTERM"
 echo "PASS: signals in the first moments stop the window with their codes; an ignored one stays so"
+
+# SDL's start stalled for good (tests/window/stalled_sdl_start.cpp, when the test is given it): a
+# signal still ends the program, with its code, and names no recording.
+stall_lib=${SPLITSHOT_STALLED_SDL_LIB:-}
+if [ -n "$stall_lib" ]; then
+  rm -f "$work/stalled.jsonl"
+  (cd "$work" && ASAN_OPTIONS="$ASAN_OPTIONS:verify_asan_link_order=0" \
+    LD_PRELOAD="$stall_lib${LD_PRELOAD:+:$LD_PRELOAD}" exec "$splitshot" --mute \
+    --seed 1 --frames 3000 --record stalled.jsonl >"$work/out" 2>"$work/err") &
+  game=$!
+  sleep 1
+  kill -0 "$game" 2>/dev/null || fail "the program with SDL's start stalled ended by itself: $(cat "$work/err")"
+  kill -TERM "$game"
+  for _ in $(seq 200); do kill -0 "$game" 2>/dev/null || break; sleep 0.05; done
+  if kill -0 "$game" 2>/dev/null; then
+    kill -KILL "$game"  # it would never end by itself
+    fail "SIGTERM did not end the program within 10 s while SDL's start stalled"
+  fi
+  finish 1
+  [ "$code" = 143 ] || fail "exit code $code after SIGTERM while SDL's start stalled"
+  [ ! -e "$work/stalled.jsonl" ] || fail "a run stopped before its first frame named its recording"
+  echo "PASS: SIGTERM ends the program while SDL's start stalls"
+fi
