@@ -37,8 +37,8 @@ TEST(StopSignalsDeathTest, WhileEndingAtOnceASignalEndsTheProcessWithItsCode) {
         {
           const StopSignals signals;
           const StopSignals::EndAtOnce atOnce;
-          std::raise(signal);
-          std::exit(0);
+          // Exit code 0 if the signal did not end it, 1 if it could not be raised.
+          std::_Exit(std::raise(signal) == 0 ? 0 : 1);
         },
         ::testing::ExitedWithCode(128 + signal), "");
   }
