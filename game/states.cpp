@@ -17,13 +17,6 @@ constexpr std::uint16_t kFormatVersion = 1;
 constexpr std::uint32_t kLayout = 2;
 constexpr std::size_t kHeaderSize = kMagic.size() + 2 + 4 + 4 + 4;
 
-std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  // zlib takes a length of 32 bits at most; no state comes near.
-  crc = crc32(crc, bytes.data(), static_cast<uInt>(bytes.size()));
-  return static_cast<std::uint32_t>(crc);
-}
-
 template <class Io, class O>
 void ObservationFields(Io& io, O& o) {
   io.item(o.kind);
@@ -143,6 +136,13 @@ bool DecodePayload(pc::StateReader& in, const pc::DosFolder& dataFolder, State& 
 }
 
 }  // namespace
+
+std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  // zlib takes a length of 32 bits at most; no state comes near.
+  crc = crc32(crc, bytes.data(), static_cast<uInt>(bytes.size()));
+  return static_cast<std::uint32_t>(crc);
+}
 
 StateBytes WriteState(const State& state) {
   std::string error;

@@ -104,4 +104,8 @@ std::shared_ptr<const State> ReadState(std::span<const std::uint8_t> bytes,
 // The bytes of a state.
 StateBytes WriteState(const State& state);
 
+// zlib's CRC-32 (as in gzip and PNG) of `bytes`: a state's check value, and the libretro core's
+// for its own part.
+std::uint32_t Crc32(std::span<const std::uint8_t> bytes);
+
 }  // namespace prog

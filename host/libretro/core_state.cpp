@@ -1,7 +1,5 @@
 #include "host/libretro/core_state.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -16,11 +14,6 @@ namespace {
 constexpr std::array<std::uint8_t, 8> kMagic = {0x89, 'S', 'S', 'C', 'O', 'R', 'E', 0x0A};
 // Changes with any field of the core's part (their order, sizes or meaning).
 constexpr std::uint16_t kCoreVersion = 1;
-
-std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
-  const uLong crc = crc32(crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size()));
-  return static_cast<std::uint32_t>(crc);
-}
 
 template <class Io, class S>
 void Fields(Io& io, S& c) {
@@ -70,7 +63,7 @@ bool WriteCoreState(const CoreState& core, std::span<const std::uint8_t> program
   at[8] = static_cast<std::uint8_t>(kCoreVersion & 0xFF);
   at[9] = static_cast<std::uint8_t>(kCoreVersion >> 8);
   Put32(at + 10, static_cast<std::uint32_t>(bytes.size()));
-  Put32(at + 14, Crc32(bytes));
+  Put32(at + 14, prog::Crc32(bytes));
   Put32(at + 18, static_cast<std::uint32_t>(program.size()));
   at += kCoreFrameSize;
   std::memcpy(at, bytes.data(), bytes.size());
@@ -111,7 +104,7 @@ std::optional<CoreState> ReadCoreState(std::span<const std::uint8_t> bytes,
     return std::nullopt;
   }
   const std::span<const std::uint8_t> part = rest.first(partLength);
-  if (Crc32(part) != crc) {
+  if (prog::Crc32(part) != crc) {
     error = "damaged: the CRC-32 of the core's part does not match it";
     return std::nullopt;
   }
