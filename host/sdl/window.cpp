@@ -85,9 +85,9 @@ bool DisplayNamed() {
   return false;
 }
 
-// The event by which the machine's thread wakes the window's: with a picture ready ahead of its
-// retrace, and when that is not waiting for the next retrace (before the first, while the
-// machine is behind the wall clock, at the end).
+// The event by which the machine's thread wakes the window's: with each new picture, whether
+// ready at its retrace or ahead of it, and at the end. Between them the window has nothing to
+// wait for but its own events.
 const Uint32 kWakeEvent = SDL_RegisterEvents(1);
 
 void PostWakeEvent() {
@@ -235,17 +235,13 @@ class EventLoop {
 };
 
 // SDL's own wait counts whole milliseconds: it ends up to this much before the moment to present
-// at; the rest is waited for precisely, on the seam (whose machine thread wakes this one
-// directly) and then for the moment itself.
+// at; the rest is slept precisely.
 constexpr auto kEarly = std::chrono::milliseconds(1);
 // A picture made ready ahead of its retrace is shown this long before it: the program has drawn
 // it and only waits for the retrace, and a PC's monitor shows what is drawn as its beam reaches
 // it, the rows the game draws in mostly within that same refresh, not a refresh later. Of the
 // 14.3 ms between retraces, what is left gives the machine's thread time to wake and draw.
 constexpr auto kShownAhead = std::chrono::milliseconds(10);
-// A retrace this late has not been missed by a moment: the machine is behind the wall clock or
-// stands still, and wakes the window's thread through SDL when it goes on.
-constexpr auto kLate = std::chrono::milliseconds(3);
 
 void EventLoop::run(WindowStats& stats) {
   using Clock = WindowSeam::Clock;
@@ -253,29 +249,20 @@ void EventLoop::run(WindowStats& stats) {
     // A signal may reach another thread, and SDL's quit event then waits for the next event:
     // the loop looks at least every 100 ms.
     if (*StopSignals::caught()) link_.stop(StopSignals::exitCode());
-    const WindowSeam::Schedule schedule = seam_.schedule(screen_);
     const Clock::time_point now = Clock::now();
-    // The next moment to present at: the next retrace's start, unless it is long overdue, or a
-    // picture already there (made ready ahead, or not taken yet), whichever comes first.
-    std::optional<Clock::time_point> moment;
-    if (schedule.next && now < *schedule.next + kLate) {
-      moment = schedule.next;
-    } else {
-      seam_.askToWake();
-    }
-    if (schedule.pending) {
-      const Clock::time_point shownAt = *schedule.pending - kShownAhead;
-      if (!moment || shownAt < *moment) moment = shownAt;
-    }
+    // A picture not shown yet is shown a fixed time before its retrace (at once if that has
+    // passed); the machine wakes this thread for the next.
     std::optional<Clock::time_point> wakeAt;
-    if (moment) wakeAt = *moment - kEarly;
+    if (const auto due = seam_.pendingDue(screen_)) wakeAt = *due - kShownAhead - kEarly;
     if (const auto due = input_.repeatDue()) {
       const Clock::time_point repeat{std::chrono::nanoseconds(*due)};
       wakeAt = wakeAt ? std::min(*wakeAt, repeat) : repeat;
     }
     int timeout = 100;
     if (wakeAt) {
-      const auto ms = std::chrono::floor<std::chrono::milliseconds>(*wakeAt - now).count();
+      // Rounded up: a wait that ended short of `wakeAt` would find nothing to do and come back
+      // at once, again and again.
+      const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*wakeAt - now).count();
       timeout = static_cast<int>(std::clamp<std::int64_t>(ms, 0, 100));
     }
     SDL_Event event;
@@ -287,9 +274,6 @@ void EventLoop::run(WindowStats& stats) {
     input_.repeat(NowNs());
     if (const auto saved = states_.poll()) tell(*saved);
     showTitle();
-    if (running && moment && Clock::now() >= *moment - kEarly) {
-      seam_.waitForRetrace(schedule.retraces, screen_, *moment + kLate);
-    }
     if (seam_.take(screen_, Clock::now() + kEarly + kShownAhead)) {
       // The machine may have drawn it well ahead of the clock: it is shown a fixed time before
       // its retrace, at a steady pace.
@@ -447,6 +431,7 @@ int RunWindowed(const Options& options) {
   // A signal after the program's last frame stops the run all the same.
   if (exitCode == 0) exitCode = StopSignals::exitCode();
   if (HoldsEndScreen(machine->end()) && !link.stopAsked()) {
+    stats.showing(pc::MonitorPicture::Mode::Text);
     HoldEndScreen(*video, seam, loop.screen(), exitCode);
     if (StopSignals::exitCode() != 0) exitCode = StopSignals::exitCode();
   }

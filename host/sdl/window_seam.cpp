@@ -15,7 +15,6 @@ void WindowSeam::ended() {
     std::lock_guard lock(mutex_);
     ended_ = true;
   }
-  retraced_.notify_all();
   if (wake_) wake_();
 }
 
@@ -40,7 +39,6 @@ void WindowSeam::programEnded(const pc::TextScreen& text) {
     shared_ = work_;
     endText_ = text;
   }
-  retraced_.notify_all();
 }
 
 void WindowSeam::waitsForEnter() {
@@ -55,21 +53,12 @@ std::optional<pc::TextScreen> WindowSeam::endText() const {
 
 void WindowSeam::retraceAhead(std::int64_t index, const pc::Monitor& monitor) {
   // The program has drawn its picture and waits for the retrace: the window may show it now.
-  const bool changed = !holdPictures_ && publish(index, monitor.picture());
-  retraced_.notify_all();
-  if (changed && wake_) wake_();
+  if (!holdPictures_ && publish(index, monitor.picture()) && wake_) wake_();
 }
 
 void WindowSeam::retrace(std::int64_t index, const pc::Monitor& monitor) {
-  if (!holdPictures_ || std::exchange(showNext_, false)) publish(index, monitor.picture());
-  std::optional<Clock::time_point> next;
-  if (timeline_) next = timeline_->wallAt(pc::RetraceTiming::retraceStart(index + 1));
-  {
-    std::lock_guard lock(mutex_);
-    schedule_ = {index + 1, next, std::nullopt};
-  }
-  retraced_.notify_all();
-  if (wakeAsked_.exchange(false) && wake_) wake_();
+  const bool shown = !holdPictures_ || std::exchange(showNext_, false);
+  if (shown && publish(index, monitor.picture()) && wake_) wake_();
 }
 
 void WindowSeam::speaker(pc::Nanos time, std::uint16_t hz) {
@@ -86,19 +75,11 @@ bool WindowSeam::hasEnded() const {
   return ended_;
 }
 
-WindowSeam::Schedule WindowSeam::schedule(const ShownScreen& shown) const {
+std::optional<WindowSeam::Clock::time_point> WindowSeam::pendingDue(
+    const ShownScreen& shown) const {
   std::lock_guard lock(mutex_);
-  Schedule schedule = schedule_;
-  if (shared_.serial != shown.serial) schedule.pending = shared_.due.value_or(Clock::time_point{});
-  return schedule;
-}
-
-void WindowSeam::waitForRetrace(std::int64_t seen, const ShownScreen& shown,
-                                Clock::time_point until) const {
-  std::unique_lock lock(mutex_);
-  retraced_.wait_until(lock, until, [&] {
-    return schedule_.retraces > seen || shared_.serial != shown.serial || ended_;
-  });
+  if (shared_.serial == shown.serial) return std::nullopt;
+  return shared_.due.value_or(Clock::time_point{});
 }
 
 bool WindowSeam::take(ShownScreen& out, Clock::time_point upTo) const {

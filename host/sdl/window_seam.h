@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -36,9 +35,9 @@ class WindowSeam final : public pc::HostSeam {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // `wake` is called on the machine's thread at the first retrace after askToWake(), when a
-  // picture newer than the shown one is ready ahead of its retrace, and when the program has
-  // ended: the way to reach a window's thread that waits for its own events.
+  // `wake` is called on the machine's thread whenever a picture newer than the one passed on
+  // before is ready (at its retrace, or ahead of it), and when the program has ended: the way to
+  // reach a window's thread that waits for its own events, and has nothing to do until then.
   explicit WindowSeam(std::function<void()> wake);
 
   // ---- For the machine's thread ----
@@ -63,17 +62,8 @@ class WindowSeam final : public pc::HostSeam {
   bool waitingForEnter() const { return waitingForEnter_; }
   // The text screen as the program left it, once it has ended.
   std::optional<pc::TextScreen> endText() const;
-  struct Schedule {
-    std::int64_t retraces = 0;              // how many have started
-    std::optional<Clock::time_point> next;  // when the next one starts, once one has
-    // When a picture newer than the one shown is due, if there is one (long ago: at once).
-    std::optional<Clock::time_point> pending;
-  };
-  Schedule schedule(const ShownScreen& shown) const;
-  // Returns once more than `seen` retraces have started, or the picture of the next is ready
-  // (one newer than `shown`), or at `until`.
-  void waitForRetrace(std::int64_t seen, const ShownScreen& shown, Clock::time_point until) const;
-  void askToWake() { wakeAsked_ = true; }
+  // When a picture newer than `shown` is due, if there is one (long ago: at once).
+  std::optional<Clock::time_point> pendingDue(const ShownScreen& shown) const;
   // While on (rewinding), only the picture of each state put back is passed on: the moments the
   // machine runs on from it in between are not shown.
   void holdPictures(bool on) { holdPictures_ = on; }
@@ -90,16 +80,13 @@ class WindowSeam final : public pc::HostSeam {
   bool publish(std::int64_t index, const pc::MonitorPicture& picture);
 
   ShownScreen work_;  // the machine thread's copy
-  std::atomic<bool> wakeAsked_{false};
   std::atomic<bool> holdPictures_{false};
   bool showNext_ = false;  // a state was put back: its retrace's picture is shown
   std::atomic<bool> waitingForEnter_{false};
 
   mutable std::mutex mutex_;
-  mutable std::condition_variable retraced_;
   ShownScreen shared_;
   std::optional<pc::TextScreen> endText_;
-  Schedule schedule_;
   bool ended_ = false;
 };
 

@@ -62,18 +62,17 @@ TEST_F(SeamTest, OnlyAChangedPictureIsPassedOn) {
   EXPECT_EQ(shown_.picture.palette[4], (pc::Rgb{255, 0, 0}));
 }
 
-TEST_F(SeamTest, ScheduleTellsWhenTheNextRetraceStarts) {
-  EXPECT_EQ(seam_.schedule(shown_).retraces, 0);
-  EXPECT_FALSE(seam_.schedule(shown_).next);  // nothing is known before the first retrace
+TEST_F(SeamTest, PendingDueTellsWhenTheNewPictureIsToBeShown) {
   const pc::Timeline timeline(pc::Pacing::Real);
   seam_.started(timeline);
+  EXPECT_FALSE(seam_.pendingDue(shown_));  // nothing drawn yet
   retrace(7);
-  const WindowSeam::Schedule schedule = seam_.schedule(shown_);
-  EXPECT_EQ(schedule.retraces, 8);
-  ASSERT_TRUE(schedule.next);
-  EXPECT_EQ(*schedule.next, timeline.wallAt(pc::RetraceTiming::retraceStart(8)));
-  // A retrace already started: the wait is over at once, whatever its deadline.
-  seam_.waitForRetrace(7, shown_, WindowSeam::Clock::time_point::max());
+  EXPECT_EQ(seam_.pendingDue(shown_), timeline.wallAt(pc::RetraceTiming::retraceStart(7)));
+  ASSERT_TRUE(seam_.take(shown_, WindowSeam::Clock::time_point::max()));
+  EXPECT_FALSE(seam_.pendingDue(shown_));
+  // The program's end screen has no retrace of its own: at once.
+  seam_.programEnded(text_);
+  EXPECT_EQ(seam_.pendingDue(shown_), WindowSeam::Clock::time_point{});
 }
 
 TEST_F(SeamTest, PictureMadeReadyAheadIsTakenFromItsRetracesMoment) {
@@ -86,8 +85,7 @@ TEST_F(SeamTest, PictureMadeReadyAheadIsTakenFromItsRetracesMoment) {
   monitor_.retraceStarts(5);
   seam_.retraceAhead(5, monitor_);
   EXPECT_FALSE(seam_.take(shown_, due - std::chrono::microseconds(1)));
-  // The window waiting for retrace 5 need not wait for the machine to get there.
-  seam_.waitForRetrace(5, shown_, WindowSeam::Clock::time_point::max());
+  EXPECT_EQ(seam_.pendingDue(shown_), due);
   ASSERT_TRUE(seam_.take(shown_, due));
   EXPECT_EQ(shown_.picture.pixels[0], 3);
   EXPECT_EQ(shown_.due, due);
@@ -101,23 +99,41 @@ TEST_F(SeamTest, PictureMadeReadyAheadIsTakenFromItsRetracesMoment) {
   EXPECT_EQ(shown_.picture.pixels[0], 5);
 }
 
-TEST_F(SeamTest, WakesTheWindowOnceAtTheRetraceAfterItAsked) {
-  retrace(0);
-  EXPECT_EQ(woken_, 0);
-  seam_.askToWake();
-  EXPECT_EQ(woken_, 0);
-  retrace(1);  // the same picture: woken all the same, to learn the schedule again
+// The window waits for its own events and for this wake: each new picture wakes it once, and
+// nothing else does.
+TEST_F(SeamTest, WakesTheWindowForEachNewPictureOnly) {
+  retrace(0);  // the first picture
   EXPECT_EQ(woken_, 1);
+  retrace(1);
+  EXPECT_EQ(woken_, 1);
+  text_.writeLine("Palet hatasi var...");
   retrace(2);
-  EXPECT_EQ(woken_, 1);
+  EXPECT_EQ(woken_, 2);
+  graphics_ = true;
+  monitor_.retraceStarts(4);
+  seam_.retraceAhead(4, monitor_);
+  EXPECT_EQ(woken_, 3);
+  retrace(4);  // as it was made ready ahead
+  EXPECT_EQ(woken_, 3);
+  // Rewinding: what the machine runs on to is neither shown nor woken for, a state put back is.
+  seam_.holdPictures(true);
+  vga_->window[0] = 9;
+  monitor_.retraceStarts(6);
+  seam_.retraceAhead(6, monitor_);
+  retrace(6);
+  EXPECT_EQ(woken_, 3);
+  seam_.restored(0, pc::SpeakerTimer{});
+  retrace(8);
+  EXPECT_EQ(woken_, 4);
+  ASSERT_TRUE(seam_.take(shown_, WindowSeam::Clock::time_point::max()));
+  EXPECT_EQ(shown_.picture.pixels[0], 9);
 }
 
-TEST_F(SeamTest, TheEndWakesTheWindowAndEndsItsWaits) {
+TEST_F(SeamTest, TheEndWakesTheWindow) {
   EXPECT_FALSE(seam_.hasEnded());
   seam_.ended();
   EXPECT_TRUE(seam_.hasEnded());
   EXPECT_EQ(woken_, 1);
-  seam_.waitForRetrace(0, shown_, WindowSeam::Clock::time_point::max());
 }
 
 TEST_F(SeamTest, SpeakerGoesToTheSoundOnceThereIsOne) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 namespace host {
 
@@ -78,12 +79,25 @@ void WindowStats::presented(const pc::MonitorPicture& picture, Clock::time_point
   if (!enabled_) return;
   const Moment now{std::chrono::system_clock::now(), picture.retrace};
   if (!firstShown_) firstShown_ = now;
+  showing(picture.mode);
   if (!firstPlayed_ && pc::RetraceTiming::retraceStart(picture.retrace) >= kStartWaits) {
     firstPlayed_ = now;
   }
   if (picture.mode != pc::MonitorPicture::Mode::Graphics) return;
   presents_.push_back({picture.retrace, at});
   if (lag_) shown_.push_back({at, picture.retrace, PlayerColumn(picture)});
+}
+
+void WindowStats::showing(pc::MonitorPicture::Mode mode) {
+  if (!enabled_ || mode == mode_) return;
+  const Spent now{std::chrono::duration<double>(Clock::now() - wallStart_).count(), CpuSeconds()};
+  if (mode_) {
+    Spent& spent = *mode_ == pc::MonitorPicture::Mode::Text ? text_ : graphics_;
+    spent.wall += now.wall - modeSince_.wall;
+    spent.cpu += now.cpu - modeSince_.cpu;
+  }
+  mode_ = mode;
+  modeSince_ = now;
 }
 
 void WindowStats::report(const Audio* audio) const {
@@ -99,6 +113,7 @@ void WindowStats::report(const Audio* audio) const {
                  what, UnixSeconds(m->at), static_cast<long long>(m->retrace),
                  static_cast<double>(pc::RetraceTiming::retraceStart(m->retrace)) / 1e6);
   };
+  reportScreens();
   moment("the first picture", firstShown_);
   moment("the first picture after 3 s", firstPlayed_);
   reportPacing();
@@ -115,6 +130,22 @@ void WindowStats::report(const Audio* audio) const {
                  lags.empty() ? 0 : lags.back(), Percentile(lags, 0.99) + buffer,
                  static_cast<long long>(audio->lateChanges()),
                  static_cast<double>(audio->latestChange()) / 1e6);
+  }
+}
+
+// "screen: text|play-field W s, cpu C s = P % of one core", each from its first picture on.
+void WindowStats::reportScreens() const {
+  Spent text = text_, graphics = graphics_;
+  if (mode_) {
+    Spent& spent = *mode_ == pc::MonitorPicture::Mode::Text ? text : graphics;
+    spent.wall += std::chrono::duration<double>(Clock::now() - wallStart_).count() -
+                  modeSince_.wall;
+    spent.cpu += CpuSeconds() - modeSince_.cpu;
+  }
+  for (const auto& [name, spent] : {std::pair{"text", text}, std::pair{"play-field", graphics}}) {
+    if (spent.wall <= 0) continue;
+    std::fprintf(stderr, "screen: %s %.1f s, cpu %.3f s = %.1f %% of one core\n", name, spent.wall,
+                 spent.cpu, 100 * spent.cpu / spent.wall);
   }
 }
 

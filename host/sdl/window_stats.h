@@ -24,6 +24,8 @@ class WindowStats {
   WindowStats();  // the run's wall-clock and processor time count from here
   // The picture has just been presented (drawn and handed to the display) at `at`.
   void presented(const pc::MonitorPicture& picture, Clock::time_point at);
+  // From now on the window shows a picture of `mode` (presented() says so itself).
+  void showing(pc::MonitorPicture::Mode mode);
   // A key or a controller button went down; its event was taken at `at`.
   void inputDown(bool controller) {
     if (lag_) inputs_.push_back({controller, Clock::now()});
@@ -35,6 +37,7 @@ class WindowStats {
     std::int64_t retrace;
     Clock::time_point at;
   };
+  void reportScreens() const;
   void reportPacing() const;
   void reportLag() const;
 
@@ -49,6 +52,15 @@ class WindowStats {
     std::int64_t retrace;
   };
   std::optional<Moment> firstShown_, firstPlayed_;
+  // The wall-clock and processor time spent on each mode's screen, counted from its first
+  // picture presented; the mode shown now counts from `modeSince_` on.
+  struct Spent {
+    double wall = 0;
+    double cpu = 0;
+  };
+  Spent text_, graphics_;
+  std::optional<pc::MonitorPicture::Mode> mode_;
+  Spent modeSince_;
   std::vector<Present> presents_;  // of the graphics mode
   // With "lag": every picture of the play-field presented, and every input going down.
   struct Shown {
