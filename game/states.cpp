@@ -1,7 +1,5 @@
 #include "game/states.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 
@@ -136,13 +134,6 @@ bool DecodePayload(pc::StateReader& in, const pc::DosFolder& dataFolder, State& 
 }
 
 }  // namespace
-
-std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  // zlib takes a length of 32 bits at most; no state comes near.
-  crc = crc32(crc, bytes.data(), static_cast<uInt>(bytes.size()));
-  return static_cast<std::uint32_t>(crc);
-}
 
 StateBytes WriteState(const State& state) {
   std::string error;

@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "game/crc32.h"
 #include "game/run_journal.h"
 #include "platform/machine.h"
 
@@ -103,9 +104,5 @@ std::shared_ptr<const State> ReadState(std::span<const std::uint8_t> bytes,
 
 // The bytes of a state.
 StateBytes WriteState(const State& state);
-
-// zlib's CRC-32 (as in gzip and PNG) of `bytes`: a state's check value, and the libretro core's
-// for its own part.
-std::uint32_t Crc32(std::span<const std::uint8_t> bytes);
 
 }  // namespace prog

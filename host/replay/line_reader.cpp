@@ -23,7 +23,7 @@
 
 #include "host/files/file_errors.h"
 #include "host/files/interruption.h"
-#include "host/replay/gzip_crc.h"
+#include "game/crc32.h"
 
 namespace host {
 
@@ -216,8 +216,9 @@ class LineReader::Source {
       const int result = inflate(&z_, Z_NO_FLUSH);
       const std::size_t before = b.size;
       b.size = kBlock - z_.avail_out;
-      crc_ = GzipCrc(crc_, reinterpret_cast<const std::uint8_t*>(b.bytes.get()) + before,
-                     b.size - before);
+      crc_ = prog::Crc32({reinterpret_cast<const std::uint8_t*>(b.bytes.get()) + before,
+                          b.size - before},
+                         crc_);
       if (result == Z_STREAM_END) {
         if (const char* wrong = checkTrailer()) {
           b.error = "cannot read " + name_.string() + ": " + wrong + " (after " +
@@ -270,7 +271,7 @@ class LineReader::Source {
   }
 
   // zlib's own CRC-32 of the text is left out (it is most of inflating's cost); the member's
-  // trailer is checked against GzipCrc's instead, as zlib would: its CRC, then its length.
+  // trailer is checked against prog::Crc32's instead, as zlib would: its CRC, then its length.
   // False where zlib cannot leave it out; it then checks as well, which costs time, not exactness.
   static bool CheckOurselves(z_stream& z) { return inflateValidate(&z, 0) == Z_OK; }
 

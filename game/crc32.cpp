@@ -1,4 +1,4 @@
-#include "host/replay/gzip_crc.h"
+#include "game/crc32.h"
 
 #include <zlib.h>
 
@@ -9,7 +9,7 @@
 #define SPLITSHOT_FOLDED_CRC 1
 #endif
 
-namespace host {
+namespace prog {
 
 namespace {
 
@@ -113,7 +113,7 @@ CrcWay FastestCrcWay() {
 #endif
 }
 
-std::uint32_t GzipCrcBy(CrcWay way, std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
+std::uint32_t Crc32By(CrcWay way, std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
 #ifdef SPLITSHOT_FOLDED_CRC
   if (size >= 64 && way != CrcWay::Table) {
     const std::size_t blocks = size & ~std::size_t{15};
@@ -128,8 +128,8 @@ std::uint32_t GzipCrcBy(CrcWay way, std::uint32_t crc, const std::uint8_t* data,
   return TableCrc(crc, data, size);
 }
 
-std::uint32_t GzipCrc(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
-  return GzipCrcBy(FastestCrcWay(), crc, data, size);
+std::uint32_t Crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
+  return Crc32By(FastestCrcWay(), crc, bytes.data(), bytes.size());
 }
 
-}  // namespace host
+}  // namespace prog

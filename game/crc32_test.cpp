@@ -1,4 +1,4 @@
-#include "host/replay/gzip_crc.h"
+#include "game/crc32.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace host {
+namespace prog {
 namespace {
 
 std::uint32_t ZlibCrc(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
@@ -24,7 +24,7 @@ std::vector<CrcWay> Ways() {
 
 // Every way, every length from 0 to a few blocks past the folding's 64, and long ones, at every
 // alignment, from a start of 0 and from a running value: the same as zlib's.
-TEST(GzipCrcTest, GivesZlibsValueForEveryLengthAlignmentAndStart) {
+TEST(Crc32Test, GivesZlibsValueForEveryLengthAlignmentAndStart) {
   // Bytes that look random, the same in every run.
   std::vector<std::uint8_t> bytes(70000);
   std::uint32_t state = 7;
@@ -40,7 +40,7 @@ TEST(GzipCrcTest, GivesZlibsValueForEveryLengthAlignmentAndStart) {
       for (std::uint32_t start : {0u, 0xFFFFFFFFu, 0x12345678u}) {
         const std::uint32_t zlib = ZlibCrc(start, bytes.data() + offset, size);
         for (CrcWay way : Ways()) {
-          ASSERT_EQ(GzipCrcBy(way, start, bytes.data() + offset, size), zlib)
+          ASSERT_EQ(Crc32By(way, start, bytes.data() + offset, size), zlib)
               << "way " << static_cast<int>(way) << ", size " << size << ", offset " << offset
               << ", from " << start;
         }
@@ -51,24 +51,24 @@ TEST(GzipCrcTest, GivesZlibsValueForEveryLengthAlignmentAndStart) {
   for (std::uint8_t fill : {std::uint8_t{0}, std::uint8_t{0xFF}}) {
     const std::vector<std::uint8_t> same(1000, fill);
     for (CrcWay way : Ways()) {
-      EXPECT_EQ(GzipCrcBy(way, 0, same.data(), same.size()), ZlibCrc(0, same.data(), same.size()));
+      EXPECT_EQ(Crc32By(way, 0, same.data(), same.size()), ZlibCrc(0, same.data(), same.size()));
     }
   }
 }
 
 // A text's CRC taken in pieces of any sizes is the CRC of the whole.
-TEST(GzipCrcTest, PiecesContinueOneAnother) {
+TEST(Crc32Test, PiecesContinueOneAnother) {
   std::vector<std::uint8_t> bytes(10000);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + 7);
   const std::uint32_t whole = ZlibCrc(0, bytes.data(), bytes.size());
   for (std::size_t piece : {1u, 15u, 64u, 100u, 4095u}) {
     std::uint32_t crc = 0;
     for (std::size_t at = 0; at < bytes.size(); at += piece) {
-      crc = GzipCrc(crc, bytes.data() + at, std::min(piece, bytes.size() - at));
+      crc = Crc32({bytes.data() + at, std::min(piece, bytes.size() - at)}, crc);
     }
     EXPECT_EQ(crc, whole) << "pieces of " << piece;
   }
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace prog
