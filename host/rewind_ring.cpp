@@ -14,23 +14,84 @@ namespace {
 // Raw deflate, without zlib's header and checksum: the ring's own bytes, never a file.
 constexpr int kRawWindowBits = -15;
 
-// The bytes of `a` exclusive-or'ed with those of `b`, over the longer of the two (the shorter
-// one counted as zeros after its end).
-std::vector<std::uint8_t> Difference(std::span<const std::uint8_t> a,
-                                     std::span<const std::uint8_t> b) {
-  std::vector<std::uint8_t> d(std::max(a.size(), b.size()), 0);
-  std::copy(a.begin(), a.end(), d.begin());
-  // Eight bytes at a time: a state is over a hundred kilobytes, and one is taken every frame.
-  std::size_t i = 0;
-  for (; i + 8 <= b.size(); i += 8) {
-    std::uint64_t x, y;
-    std::memcpy(&x, d.data() + i, 8);
-    std::memcpy(&y, b.data() + i, 8);
-    x ^= y;
-    std::memcpy(d.data() + i, &x, 8);
+// Word `i` (8 bytes) of `s`, zeros past its end.
+std::uint64_t Word(std::span<const std::uint8_t> s, std::size_t i) {
+  std::uint64_t w = 0;
+  const std::size_t at = i * 8;
+  if (at + 8 <= s.size()) {
+    std::memcpy(&w, s.data() + at, 8);
+  } else if (at < s.size()) {
+    std::memcpy(&w, s.data() + at, s.size() - at);
   }
-  for (; i < b.size(); ++i) d[i] ^= b[i];
-  return d;
+  return w;
+}
+
+void PutCount(std::vector<std::uint8_t>& out, std::size_t n) {
+  for (; n >= 0x80; n >>= 7) out.push_back(static_cast<std::uint8_t>(n | 0x80));
+  out.push_back(static_cast<std::uint8_t>(n));
+}
+
+bool GetCount(std::span<const std::uint8_t> in, std::size_t& at, std::size_t& n) {
+  n = 0;
+  for (int shift = 0; at < in.size() && shift < 35; shift += 7) {
+    const std::uint8_t b = in[at++];
+    n |= static_cast<std::size_t>(b & 0x7F) << shift;
+    if (!(b & 0x80)) return true;
+  }
+  return false;
+}
+
+std::size_t WordsOf(std::size_t bytes) {
+  return (bytes + 7) / 8;
+}
+
+// The bytes of `a` exclusive-or'ed with those of `b` (the shorter one counted as zeros past its
+// end), 8 bytes a word, as runs: a count of words of zeros, a count of words that follow as they
+// are, those words, and again. From one game frame to the next a state's difference is mostly
+// zeros: passed over here a word at a time, deflate has little left to do.
+std::vector<std::uint8_t> PackedDifference(std::span<const std::uint8_t> a,
+                                           std::span<const std::uint8_t> b) {
+  const std::size_t words = WordsOf(std::max(a.size(), b.size()));
+  std::vector<std::uint8_t> out;
+  for (std::size_t i = 0; i < words;) {
+    std::size_t zeros = i;
+    while (zeros < words && Word(a, zeros) == Word(b, zeros)) ++zeros;
+    std::size_t end = zeros;
+    while (end < words && Word(a, end) != Word(b, end)) ++end;
+    PutCount(out, zeros - i);
+    PutCount(out, end - zeros);
+    for (std::size_t k = zeros; k < end; ++k) {
+      const std::uint64_t w = Word(a, k) ^ Word(b, k);
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(&w);
+      out.insert(out.end(), bytes, bytes + 8);
+    }
+    i = end;
+  }
+  return out;
+}
+
+// The difference `packed` holds exclusive-or'ed into `out`, whole words of it; false if it does
+// not fit them.
+bool ApplyDifference(std::span<const std::uint8_t> packed, std::vector<std::uint8_t>& out) {
+  const std::size_t words = out.size() / 8;
+  std::size_t at = 0, word = 0;
+  while (at < packed.size()) {
+    std::size_t zeros = 0, changed = 0;
+    if (!GetCount(packed, at, zeros) || !GetCount(packed, at, changed)) return false;
+    if (zeros > words - word || changed > words - word - zeros ||
+        changed * 8 > packed.size() - at) {
+      return false;
+    }
+    word += zeros;
+    for (std::size_t k = 0; k < changed; ++k, ++word, at += 8) {
+      std::uint64_t x, d;
+      std::memcpy(&x, out.data() + word * 8, 8);
+      std::memcpy(&d, packed.data() + at, 8);
+      x ^= d;
+      std::memcpy(out.data() + word * 8, &x, 8);
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -89,9 +150,9 @@ RewindRing::~RewindRing() = default;
 
 bool RewindRing::push(std::span<const std::uint8_t> state) {
   if (newest_) {
-    const std::vector<std::uint8_t> difference = Difference(*newest_, state);
+    const std::vector<std::uint8_t> difference = PackedDifference(*newest_, state);
     Entry entry;
-    entry.span = difference.size();
+    entry.packed = difference.size();
     entry.length = newest_->size();
     if (!deflater_->deflate(difference, entry.deflated)) return false;
     entry.deflated.shrink_to_fit();
@@ -117,14 +178,14 @@ std::optional<std::vector<std::uint8_t>> RewindRing::pop() {
   Entry entry = std::move(entries_.back());
   entries_.pop_back();
   bytes_ -= entry.deflated.size();
-  std::vector<std::uint8_t> before(entry.span);
-  if (!Inflate(entry.deflated, before) || entry.length > before.size() ||
-      state.size() > before.size()) {
+  std::vector<std::uint8_t> difference(entry.packed);
+  std::vector<std::uint8_t> older(state.begin(), state.end());
+  older.resize(8 * WordsOf(std::max(entry.length, state.size())), 0);
+  if (!Inflate(entry.deflated, difference) || !ApplyDifference(difference, older)) {
     // The states before it come from this one: none can be given back.
     clear();
     return state;
   }
-  std::vector<std::uint8_t> older = Difference(before, state);
   older.resize(entry.length);
   bytes_ += older.size();
   newest_ = std::move(older);

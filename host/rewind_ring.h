@@ -1,8 +1,7 @@
 // The states a player can rewind through: the newest first, the oldest dropped once the ring
 // holds more than its budget of bytes. The newest is kept as it is; each older one as its
-// difference from the state after it (their bytes exclusive-or'ed), deflated: from one game
-// frame to the next little of a state changes, and a difference that is mostly zeros deflates
-// several times faster, and smaller, than the state itself.
+// difference from the state after it (their bytes exclusive-or'ed, the runs of zeros left out),
+// deflated: from one game frame to the next little of a state changes.
 #pragma once
 
 #include <cstddef>
@@ -36,7 +35,7 @@ class RewindRing {
  private:
   struct Entry {
     std::vector<std::uint8_t> deflated;  // the difference from the state after it
-    std::size_t span = 0;                // the difference's length: the longer state's
+    std::size_t packed = 0;              // the difference's length before deflating
     std::size_t length = 0;              // the state's own
   };
 

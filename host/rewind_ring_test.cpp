@@ -60,6 +60,47 @@ TEST(RewindRing, StatesLongerAndShorterThanTheNextComeBackWhole) {
   EXPECT_EQ(ring.pop(), Pattern(10, 9));
 }
 
+// From a frame to the next a state changes here and there: differences of a byte, of a long run
+// (counted in more than one byte), of nothing, at either end, with the length growing by zeros
+// and shrinking, each state comes back whole.
+TEST(RewindRing, SparseDifferencesComeBackWhole) {
+  struct Change {
+    const char* what;
+    std::function<void(std::vector<std::uint8_t>&)> apply;
+  };
+  const Change changes[] = {
+      {"the first byte", [](auto& s) { s[0] ^= 1; }},
+      {"the last byte", [](auto& s) { s.back() ^= 0x80; }},
+      {"nothing", [](auto&) {}},
+      {"a run of 2,000 bytes",
+       [](auto& s) {
+         for (std::size_t i = 7; i < 2007; ++i) s[i] += 3;
+       }},
+      {"bytes 1,200 words apart",
+       [](auto& s) {
+         s[9] ^= 4;
+         s[9 + 9600] ^= 4;
+       }},
+      {"three zeros more", [](auto& s) { s.resize(s.size() + 3, 0); }},
+      {"five bytes fewer", [](auto& s) { s.resize(s.size() - 5); }},
+      {"a byte more, not zero", [](auto& s) { s.push_back(0x5A); }},
+  };
+  std::vector<std::vector<std::uint8_t>> states{Pattern(12003, 1)};
+  for (const Change& change : changes) {
+    states.push_back(states.back());
+    change.apply(states.back());
+  }
+  RewindRing ring(1u << 20);
+  for (const auto& state : states) ASSERT_TRUE(ring.push(state));
+  for (std::size_t i = states.size(); i-- > 0;) {
+    const auto state = ring.pop();
+    ASSERT_TRUE(state) << "state " << i;
+    EXPECT_EQ(*state, states[i]) << "before the change of "
+                                 << (i < std::size(changes) ? changes[i].what : "none");
+  }
+  EXPECT_FALSE(ring.pop());
+}
+
 // A player that keeps moving and firing, so that the picture changes all the time.
 struct BusyPlayer : prog::RunObserver {
   std::int64_t frame = 0;

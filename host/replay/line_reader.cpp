@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "game/crc32.h"
 #include "host/files/file_errors.h"
 #include "host/files/interruption.h"
-#include "game/crc32.h"
 
 namespace host {
 
@@ -216,9 +216,8 @@ class LineReader::Source {
       const int result = inflate(&z_, Z_NO_FLUSH);
       const std::size_t before = b.size;
       b.size = kBlock - z_.avail_out;
-      crc_ = prog::Crc32({reinterpret_cast<const std::uint8_t*>(b.bytes.get()) + before,
-                          b.size - before},
-                         crc_);
+      crc_ = prog::Crc32(
+          {reinterpret_cast<const std::uint8_t*>(b.bytes.get()) + before, b.size - before}, crc_);
       if (result == Z_STREAM_END) {
         if (const char* wrong = checkTrailer()) {
           b.error = "cannot read " + name_.string() + ": " + wrong + " (after " +

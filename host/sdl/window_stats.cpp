@@ -138,8 +138,8 @@ void WindowStats::reportScreens() const {
   Spent text = text_, graphics = graphics_;
   if (mode_) {
     Spent& spent = *mode_ == pc::MonitorPicture::Mode::Text ? text : graphics;
-    spent.wall += std::chrono::duration<double>(Clock::now() - wallStart_).count() -
-                  modeSince_.wall;
+    spent.wall +=
+        std::chrono::duration<double>(Clock::now() - wallStart_).count() - modeSince_.wall;
     spent.cpu += CpuSeconds() - modeSince_.cpu;
   }
   for (const auto& [name, spent] : {std::pair{"text", text}, std::pair{"play-field", graphics}}) {
