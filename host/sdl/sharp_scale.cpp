@@ -18,6 +18,26 @@ std::uint32_t Blend(std::uint32_t a, std::uint32_t b, int weight) {
   return 0xFF000000u | rb | g;
 }
 
+// Blend() across a row, `weight` the same for every pixel, four pixels at a time. Without Blend's
+// shortcut for equal colours the sum comes out the same: a channel times 256, shifted back. Every
+// colour is opaque.
+void BlendRow(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out, int n,
+              int weight) {
+  using Pixels = std::uint32_t __attribute__((vector_size(16)));
+  const std::uint32_t w = static_cast<std::uint32_t>(weight), v = 256 - w;
+  int x = 0;
+  for (; x + 4 <= n; x += 4) {
+    Pixels pa, pb;
+    std::memcpy(&pa, a + x, sizeof pa);
+    std::memcpy(&pb, b + x, sizeof pb);
+    const Pixels rb = ((pa & 0xFF00FF) * v + (pb & 0xFF00FF) * w) >> 8 & 0xFF00FF;
+    const Pixels g = ((pa & 0x00FF00) * v + (pb & 0x00FF00) * w) >> 8 & 0x00FF00;
+    const Pixels o = rb | g | 0xFF000000u;
+    std::memcpy(out + x, &o, sizeof o);
+  }
+  for (; x < n; ++x) out[x] = Blend(a[x], b[x], weight);
+}
+
 }  // namespace
 
 std::vector<Tap> AxisTaps(int source, int prescaled, int dest) {
@@ -41,10 +61,31 @@ std::vector<Tap> AxisTaps(int source, int prescaled, int dest) {
   return taps;
 }
 
-std::vector<RowBand> SharpScale(const std::uint8_t* pixels, Size source,
-                                const std::array<std::uint32_t, 256>& colors,
-                                const PictureLayout& layout, Size area, std::uint32_t* out,
-                                int pitch, const std::vector<bool>* changedRows) {
+ScaleTaps::ScaleTaps(Size source, const PictureLayout& layout)
+    : source(source),
+      layout(layout),
+      columns(AxisTaps(source.w, layout.prescaled.w, layout.dest.w)),
+      rows(AxisTaps(source.h, layout.prescaled.h, layout.dest.h)),
+      wholeColumns(
+          std::all_of(columns.begin(), columns.end(), [](const Tap& t) { return t.weight == 0; })) {
+  if (!wholeColumns) return;
+  for (std::size_t x = 0; x < columns.size(); ++x) {
+    if (x == 0 || columns[x].first != columns[x - 1].first) {
+      columnRuns.resize(static_cast<std::size_t>(columns[x].first) + 1, 0);
+    }
+    ++columnRuns.back();
+  }
+}
+
+bool ScaleTaps::fits(Size s, const PictureLayout& l) const {
+  return s == source && l.dest == layout.dest && l.prescaled == layout.prescaled;
+}
+
+std::vector<RowBand> SharpScale(const std::uint8_t* pixels, const ScaleTaps& taps,
+                                const std::array<std::uint32_t, 256>& colors, Size area,
+                                std::uint32_t* out, int pitch,
+                                const std::vector<bool>* changedRows) {
+  const Size source = taps.source;
   std::vector<RowBand> bands;
   auto drawn = [&](int y) {
     if (!bands.empty() && bands.back().y + bands.back().h == y) {
@@ -53,9 +94,9 @@ std::vector<RowBand> SharpScale(const std::uint8_t* pixels, Size source,
       bands.push_back({y, 1});
     }
   };
-  const Rect& d = layout.dest;
-  const auto columns = AxisTaps(source.w, layout.prescaled.w, d.w);
-  const auto rows = AxisTaps(source.h, layout.prescaled.h, d.h);
+  const Rect& d = taps.layout.dest;
+  const std::vector<Tap>& columns = taps.columns;
+  const std::vector<Tap>& rows = taps.rows;
   // The visible part of the picture, which may be larger than the window with --integer.
   const int x0 = std::max(0, -d.x), x1 = std::min(d.w, area.w - d.x);
   const int y0 = std::max(0, -d.y), y1 = std::min(d.h, area.h - d.y);
@@ -69,10 +110,20 @@ std::vector<RowBand> SharpScale(const std::uint8_t* pixels, Size source,
     }
     const int i = spreadRow[0] == sy - 1 ? 1 : 0;  // keep the row just above
     const std::uint8_t* from = pixels + sy * source.w;
-    for (int x = x0; x < x1; ++x) {
-      const Tap& t = columns[static_cast<std::size_t>(x)];
-      spread[i][static_cast<std::size_t>(x)] =
-          Blend(colors[from[t.first]], colors[from[t.second]], t.weight);
+    std::uint32_t* to = spread[i].data();
+    if (taps.wholeColumns && x0 == 0 && x1 == d.w) {
+      for (std::size_t sx = 0; sx < taps.columnRuns.size(); ++sx) {
+        to = std::fill_n(to, taps.columnRuns[sx], colors[from[sx]]);
+      }
+    } else if (taps.wholeColumns) {
+      for (int x = x0; x < x1; ++x) {
+        to[x] = colors[from[columns[static_cast<std::size_t>(x)].first]];
+      }
+    } else {
+      for (int x = x0; x < x1; ++x) {
+        const Tap& t = columns[static_cast<std::size_t>(x)];
+        to[x] = Blend(colors[from[t.first]], colors[from[t.second]], t.weight);
+      }
     }
     spreadRow[i] = sy;
     return spread[i].data();
@@ -99,7 +150,7 @@ std::vector<RowBand> SharpScale(const std::uint8_t* pixels, Size source,
       std::memcpy(line + d.x + x0, a + x0, static_cast<std::size_t>(x1 - x0) * 4);
     } else {
       const std::uint32_t* b = row(t.second);
-      for (int x = x0; x < x1; ++x) line[d.x + x] = Blend(a[x], b[x], t.weight);
+      BlendRow(a + x0, b + x0, line + d.x + x0, x1 - x0, t.weight);
     }
     drawn(y);
   }

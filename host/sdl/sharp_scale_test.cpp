@@ -76,7 +76,7 @@ TEST(SharpScale, MatchesTheTwoStepsDoneSlowly) {
       SCOPED_TRACE(testing::Message() << area.w << "x" << area.h << " integer " << integerOnly);
       const auto layout = LayOut(src, DisplayShape(src, true), area, {true, integerOnly});
       std::vector<std::uint32_t> out(static_cast<std::size_t>(area.w * area.h), 0x12345678u);
-      SharpScale(pixels.data(), src, Colors(), layout, area, out.data(), area.w);
+      SharpScale(pixels.data(), ScaleTaps(src, layout), Colors(), area, out.data(), area.w);
       const Rect& d = layout.dest;
       const auto expected = Reference(pixels, src, layout.prescaled, {d.w, d.h});
       for (int y = 0; y < area.h; ++y) {
@@ -103,13 +103,14 @@ TEST(SharpScale, RedrawsOnlyTheRowsOfChangedSourceRows) {
   const auto layout = LayOut(src, DisplayShape(src, true), area, {});
   std::vector<std::uint32_t> full(static_cast<std::size_t>(area.w * area.h));
   std::vector<std::uint32_t> partial(full.size());
-  EXPECT_EQ(SharpScale(before.data(), src, Colors(), layout, area, partial.data(), area.w),
-            (std::vector<RowBand>{{0, area.h}}));
+  EXPECT_EQ(
+      SharpScale(before.data(), ScaleTaps(src, layout), Colors(), area, partial.data(), area.w),
+      (std::vector<RowBand>{{0, area.h}}));
   std::vector<bool> changed(src.h, false);
   changed[7] = true;
-  const auto bands =
-      SharpScale(after.data(), src, Colors(), layout, area, partial.data(), area.w, &changed);
-  SharpScale(after.data(), src, Colors(), layout, area, full.data(), area.w);
+  const auto bands = SharpScale(after.data(), ScaleTaps(src, layout), Colors(), area,
+                                partial.data(), area.w, &changed);
+  SharpScale(after.data(), ScaleTaps(src, layout), Colors(), area, full.data(), area.w);
   EXPECT_EQ(partial, full);
   // Row 7 of 20 makes 3.6 of the picture's 72 rows, and the blends at its edges.
   ASSERT_EQ(bands.size(), 1u);

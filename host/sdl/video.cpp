@@ -188,7 +188,8 @@ void Video::redrawSurface(bool whole) {
   }
   std::vector<RowBand> bands;
   if (haveScreen_) {
-    bands = SharpScale(indices_.data(), sourceSize_, colors_, layout, area, out, pitch,
+    if (!taps_ || !taps_->fits(sourceSize_, layout)) taps_.emplace(sourceSize_, layout);
+    bands = SharpScale(indices_.data(), *taps_, colors_, area, out, pitch,
                        partial ? &changed : nullptr);
   } else {
     for (int y = 0; y < area.h; ++y) std::fill(out + y * pitch, out + y * pitch + area.w, 0u);

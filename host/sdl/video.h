@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/sdl/layout.h"
+#include "host/sdl/sharp_scale.h"
 #include "platform/monitor_picture.h"
 
 namespace host {
@@ -66,6 +67,7 @@ class Video {
   std::vector<std::uint8_t> indices_;
   std::array<std::uint32_t, 256> colors_{};
   std::vector<std::uint32_t> frame_;  // the window's pixels, when its surface is another format
+  std::optional<ScaleTaps> taps_;     // of the layout drawn last
   // What the window's surface holds, so that only rows that changed are drawn again.
   bool surfaceValid_ = false;
   std::vector<std::uint8_t> surfaceIndices_;
