@@ -85,9 +85,9 @@ bool DisplayNamed() {
   return false;
 }
 
-// The event by which the machine's thread wakes the window's: with each new picture, whether
-// ready at its retrace or ahead of it, and at the end. Between them the window has nothing to
-// wait for but its own events.
+// The event by which the machine's thread wakes the window's: with a new picture the window would
+// not look for in time by itself, and at the end. Between them the window has nothing to wait
+// for but its own events.
 const Uint32 kWakeEvent = SDL_RegisterEvents(1);
 
 void PostWakeEvent() {
@@ -243,17 +243,23 @@ constexpr auto kEarly = std::chrono::milliseconds(1);
 // 14.3 ms between retraces, what is left gives the machine's thread time to wake and draw.
 constexpr auto kShownAhead = std::chrono::milliseconds(10);
 
+// How long before its retrace the window's thread must see a picture to show it on time.
+constexpr auto kLead = kShownAhead + kEarly;
+
 void EventLoop::run(WindowStats& stats) {
   using Clock = WindowSeam::Clock;
+  // When the game's next picture is likely to be due: two retraces after the last, as the game
+  // draws. The window looks for it then by itself, and the machine's thread need not wake it
+  // through the display's connection (a round trip through the X server each time).
+  std::optional<Clock::time_point> expected;
   for (bool running = !seam_.hasEnded(); running;) {
     // A signal may reach another thread, and SDL's quit event then waits for the next event:
     // the loop looks at least every 100 ms.
     if (*StopSignals::caught()) link_.stop(StopSignals::exitCode());
     const Clock::time_point now = Clock::now();
     // A picture not shown yet is shown a fixed time before its retrace (at once if that has
-    // passed); the machine wakes this thread for the next.
-    std::optional<Clock::time_point> wakeAt;
-    if (const auto due = seam_.pendingDue(screen_)) wakeAt = *due - kShownAhead - kEarly;
+    // passed).
+    std::optional<Clock::time_point> wakeAt = seam_.nextLook(screen_, expected);
     if (const auto due = input_.repeatDue()) {
       const Clock::time_point repeat{std::chrono::nanoseconds(*due)};
       wakeAt = wakeAt ? std::min(*wakeAt, repeat) : repeat;
@@ -274,12 +280,21 @@ void EventLoop::run(WindowStats& stats) {
     input_.repeat(NowNs());
     if (const auto saved = states_.poll()) tell(*saved);
     showTitle();
-    if (seam_.take(screen_, Clock::now() + kEarly + kShownAhead)) {
+    if (seam_.take(screen_, Clock::now() + kLead)) {
       // The machine may have drawn it well ahead of the clock: it is shown a fixed time before
       // its retrace, at a steady pace.
       if (screen_.due) std::this_thread::sleep_until(*screen_.due - kShownAhead);
       video_.show(screen_.picture);
       stats.presented(screen_.picture, Clock::now());
+      expected.reset();
+      if (screen_.due && screen_.picture.mode == pc::MonitorPicture::Mode::Graphics) {
+        using pc::RetraceTiming;
+        const std::int64_t r = screen_.picture.retrace;
+        expected = *screen_.due + std::chrono::nanoseconds(RetraceTiming::retraceStart(r + 2) -
+                                                           RetraceTiming::retraceStart(r));
+      }
+    } else if (expected && Clock::now() >= *expected - kLead) {
+      expected.reset();  // it did not come: the machine's thread wakes the window when it does
     }
   }
 }
@@ -392,7 +407,7 @@ int RunWindowed(const Options& options) {
   // ignored: SDL then installs no handlers of its own, and the event loop looks at the signal.
   const StopSignals signals;
   WindowStats stats;
-  WindowSeam seam(PostWakeEvent);
+  WindowSeam seam(PostWakeEvent, kLead);
   MachineLink link;
   std::string refusal;
   if (options.replay) {

@@ -4,7 +4,8 @@
 
 namespace host {
 
-WindowSeam::WindowSeam(std::function<void()> wake) : wake_(std::move(wake)) {}
+WindowSeam::WindowSeam(std::function<void()> wake, Clock::duration lead)
+    : wake_(std::move(wake)), lead_(lead) {}
 
 void WindowSeam::started(const pc::Timeline& timeline) {
   timeline_ = &timeline;
@@ -27,7 +28,7 @@ bool WindowSeam::publish(std::int64_t index, const pc::MonitorPicture& picture) 
   ++work_.serial;
   std::lock_guard lock(mutex_);
   shared_ = work_;
-  return true;
+  return !look_ || !work_.due || *work_.due - lead_ < *look_;
 }
 
 void WindowSeam::programEnded(const pc::TextScreen& text) {
@@ -73,6 +74,18 @@ void WindowSeam::restored(pc::Nanos now, const pc::SpeakerTimer& timer) {
 bool WindowSeam::hasEnded() const {
   std::lock_guard lock(mutex_);
   return ended_;
+}
+
+std::optional<WindowSeam::Clock::time_point> WindowSeam::nextLook(
+    const ShownScreen& shown, std::optional<Clock::time_point> expected) {
+  std::lock_guard lock(mutex_);
+  look_.reset();
+  if (shared_.serial != shown.serial) {
+    look_ = shared_.due.value_or(Clock::time_point{}) - lead_;
+  } else if (expected) {
+    look_ = *expected - lead_;
+  }
+  return look_;
 }
 
 std::optional<WindowSeam::Clock::time_point> WindowSeam::pendingDue(

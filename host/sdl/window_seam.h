@@ -35,10 +35,12 @@ class WindowSeam final : public pc::HostSeam {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // `wake` is called on the machine's thread whenever a picture newer than the one passed on
-  // before is ready (at its retrace, or ahead of it), and when the program has ended: the way to
-  // reach a window's thread that waits for its own events, and has nothing to do until then.
-  explicit WindowSeam(std::function<void()> wake);
+  // `wake` is called on the machine's thread when a picture newer than the one passed on before
+  // is ready (at its retrace, or ahead of it) and the window's thread would not look for it in
+  // time by itself (see nextLook), and when the program has ended: the way to reach a window's
+  // thread that waits for its own events. `lead`: how long before its retrace the window's thread
+  // must see a picture to show it on time.
+  explicit WindowSeam(std::function<void()> wake, Clock::duration lead = {});
 
   // ---- For the machine's thread ----
   // The program starts: its clock tells the wall-clock moment of each retrace.
@@ -64,6 +66,12 @@ class WindowSeam final : public pc::HostSeam {
   std::optional<pc::TextScreen> endText() const;
   // When a picture newer than `shown` is due, if there is one (long ago: at once).
   std::optional<Clock::time_point> pendingDue(const ShownScreen& shown) const;
+  // The window's thread is about to wait: when it must look again by itself, `lead` before the
+  // retrace of the picture ready, or else of `expected` (the moment the next is likely to be
+  // due), if either. Until it asks again the machine's thread wakes it only for a picture it
+  // would see too late so.
+  std::optional<Clock::time_point> nextLook(const ShownScreen& shown,
+                                            std::optional<Clock::time_point> expected);
   // While on (rewinding), only the picture of each state put back is passed on: the moments the
   // machine runs on from it in between are not shown.
   void holdPictures(bool on) { holdPictures_ = on; }
@@ -73,10 +81,11 @@ class WindowSeam final : public pc::HostSeam {
 
  private:
   std::function<void()> wake_;
+  Clock::duration lead_;
   std::atomic<SpeakerSink*> speaker_{nullptr};
   const pc::Timeline* timeline_ = nullptr;
-  // Passes the picture on if it changed (and says so); the monitor shows it at the start of
-  // retrace `index`.
+  // Passes the picture on if it changed; the monitor shows it at the start of retrace `index`.
+  // Says whether the window's thread must be woken for it.
   bool publish(std::int64_t index, const pc::MonitorPicture& picture);
 
   ShownScreen work_;  // the machine thread's copy
@@ -88,6 +97,8 @@ class WindowSeam final : public pc::HostSeam {
   ShownScreen shared_;
   std::optional<pc::TextScreen> endText_;
   bool ended_ = false;
+  // When the window's thread looks again by itself; none: it waits to be woken.
+  std::optional<Clock::time_point> look_;
 };
 
 }  // namespace host

@@ -129,6 +129,45 @@ TEST_F(SeamTest, WakesTheWindowForEachNewPictureOnly) {
   EXPECT_EQ(shown_.picture.pixels[0], 9);
 }
 
+// The window says when it looks again by itself; a picture it would see in time then wakes
+// nothing, one it would see too late does.
+TEST_F(SeamTest, WakesTheWindowOnlyForAPictureItWouldSeeTooLate) {
+  constexpr auto kLead = std::chrono::milliseconds(11);
+  int woken = 0;
+  WindowSeam seam([&] { ++woken; }, kLead);
+  const pc::Timeline timeline(pc::Pacing::Real);
+  seam.started(timeline);
+  const auto due = [&](std::int64_t r) {
+    return timeline.wallAt(pc::RetraceTiming::retraceStart(r));
+  };
+  const auto drawnFor = [&](std::int64_t r, std::uint8_t pixel) {
+    vga_->window[0] = pixel;
+    monitor_.retraceStarts(r);
+    seam.retraceAhead(r, monitor_);
+  };
+  graphics_ = true;
+  drawnFor(2, 1);  // nobody said when they would look
+  EXPECT_EQ(woken, 1);
+  // The picture ready is looked for `lead` before its retrace.
+  EXPECT_EQ(seam.nextLook(shown_, due(4)), due(2) - kLead);
+  ASSERT_TRUE(seam.take(shown_, WindowSeam::Clock::time_point::max()));
+  EXPECT_EQ(seam.nextLook(shown_, due(4)), due(4) - kLead);
+  drawnFor(4, 2);  // the one expected: seen in time
+  EXPECT_EQ(woken, 1);
+  drawnFor(5, 3);  // while it waits for that one: still in time
+  EXPECT_EQ(woken, 1);
+  ASSERT_TRUE(seam.take(shown_, WindowSeam::Clock::time_point::max()));
+  EXPECT_EQ(seam.nextLook(shown_, due(8)), due(8) - kLead);
+  drawnFor(7, 4);  // sooner than expected
+  EXPECT_EQ(woken, 2);
+  ASSERT_TRUE(seam.take(shown_, WindowSeam::Clock::time_point::max()));
+  EXPECT_FALSE(seam.nextLook(shown_, std::nullopt));  // looks for nothing: woken for anything
+  drawnFor(20, 5);
+  EXPECT_EQ(woken, 3);
+  drawnFor(20, 5);  // the same picture again
+  EXPECT_EQ(woken, 3);
+}
+
 TEST_F(SeamTest, TheEndWakesTheWindow) {
   EXPECT_FALSE(seam_.hasEnded());
   seam_.ended();

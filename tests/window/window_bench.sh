@@ -10,7 +10,9 @@
 # machine time 3 s (the program's own 2 s at the text screen and 1 s of speed calibration come
 # first), less those 3 s. first-picture: from the start to the first picture presented (the
 # window is up). pacing-p99: |the wall-clock interval between presents two retraces apart -
-# 28.54 ms| at p99, over the run.
+# 28.54 ms| at p99, over the run. text-cpu and play-field-cpu: the share of one core the whole
+# process took (every thread, the sound's with SDL's dummy driver too) from the first picture of
+# each on: the text screen the program shows for its first 2 s, and the play-field after it.
 set -euo pipefail
 
 splitshot=$(realpath "$1")
@@ -43,10 +45,12 @@ one_run() {
     /^start: the first picture presented/ { first = $9 }
     /^start: the first picture after 3 s presented/ { played = $12 }
     /^frames: / { match($0, /\| p99 [0-9.]+/); p99 = substr($0, RSTART + 6, RLENGTH - 6) }
+    /^screen: text / { text = $9 }
+    /^screen: play-field / { field = $9 }
     END {
-      if (!first || !played || p99 == "") { print "no statistics"; exit 1 }
-      printf "start-up %.1f first-picture %.1f pacing-p99 %s\n",
-        (played - started) * 1000 - 3000, (first - started) * 1000, p99
+      if (!first || !played || p99 == "" || text == "" || field == "") { print "no statistics"; exit 1 }
+      printf "start-up %.1f first-picture %.1f pacing-p99 %s text-cpu %s play-field-cpu %s\n",
+        (played - started) * 1000 - 3000, (first - started) * 1000, p99, text, field
     }' "$work/err"
 }
 
@@ -54,9 +58,11 @@ median() { sort -n | awk '{ v[NR] = $1 } END { printf "min %.3f median %.3f", v[
 
 for run in $(seq "$runs"); do
   line=$(one_run) || { echo "run $run: $line"; cat "$work/err"; exit 1; }
-  echo "run $run: $line ms"
+  echo "run $run: $line"
   echo "$line" >>"$work/lines"
 done
-for key in start-up first-picture pacing-p99; do
-  echo "$key: $(awk -v k="$key" '{ for (i = 1; i < NF; ++i) if ($i == k) print $(i + 1) }' "$work/lines" | median) ms ($runs runs)"
+for key in start-up first-picture pacing-p99 text-cpu play-field-cpu; do
+  unit=ms
+  case $key in *-cpu) unit="% of one core" ;; esac
+  echo "$key: $(awk -v k="$key" '{ for (i = 1; i < NF; ++i) if ($i == k) print $(i + 1) }' "$work/lines" | median) $unit ($runs runs)"
 done
