@@ -52,12 +52,43 @@ void BM_HeadlessFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_HeadlessFrames)->Arg(0)->Arg(2000)->Unit(benchmark::kMillisecond);
 
+// This benchmark's build, by the time its file was written: recordings are kept for the build
+// that wrote them only, as the writer (its compression, say) may have changed since.
+const std::string& BuildStamp() {
+  static const std::string stamp = [] {
+    std::error_code error;
+    const auto written = fs::last_write_time("/proc/self/exe", error);
+    if (error) return std::string("0");
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx",
+                  static_cast<unsigned long long>(written.time_since_epoch().count()));
+    return std::string(hex);
+  }();
+  return stamp;
+}
+
+// The recordings of other builds, from the temporary folder (the largest are gigabytes).
+void RemoveOtherBuildsRecordings() {
+  const std::string own = "splitshot_bench_" + BuildStamp() + "_";
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(fs::temp_directory_path(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("splitshot_bench_") && !name.starts_with(own)) {
+      fs::remove(entry.path(), error);
+    }
+  }
+}
+
 // A game of the scripted player that only dodges and takes the shield, cut at `frames`, recorded
 // once, plain or gzip-compressed by the program's own writer, and kept in the temporary folder
-// for later runs (the player's foresight is slow: about 10,000 frames a second).
+// for later runs of the same build (the player's foresight is slow: about 10,000 frames a
+// second).
 fs::path Recording(std::int64_t frames, bool gzip) {
-  fs::path file = fs::temp_directory_path() /
-                  ("splitshot_bench_" + std::to_string(frames) + (gzip ? ".jsonl.gz" : ".jsonl"));
+  static const bool cleared = (RemoveOtherBuildsRecordings(), true);
+  static_cast<void>(cleared);
+  fs::path file =
+      fs::temp_directory_path() / ("splitshot_bench_" + BuildStamp() + "_" +
+                                   std::to_string(frames) + (gzip ? ".jsonl.gz" : ".jsonl"));
   if (fs::exists(file)) return file;
   Options o = Headless();
   o.frames = frames;
