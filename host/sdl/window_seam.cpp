@@ -88,13 +88,6 @@ std::optional<WindowSeam::Clock::time_point> WindowSeam::nextLook(
   return look_;
 }
 
-std::optional<WindowSeam::Clock::time_point> WindowSeam::pendingDue(
-    const ShownScreen& shown) const {
-  std::lock_guard lock(mutex_);
-  if (shared_.serial == shown.serial) return std::nullopt;
-  return shared_.due.value_or(Clock::time_point{});
-}
-
 bool WindowSeam::take(ShownScreen& out, Clock::time_point upTo) const {
   std::lock_guard lock(mutex_);
   if (shared_.serial == out.serial || (shared_.due && *shared_.due > upTo)) return false;

@@ -64,12 +64,10 @@ class WindowSeam final : public pc::HostSeam {
   bool waitingForEnter() const { return waitingForEnter_; }
   // The text screen as the program left it, once it has ended.
   std::optional<pc::TextScreen> endText() const;
-  // When a picture newer than `shown` is due, if there is one (long ago: at once).
-  std::optional<Clock::time_point> pendingDue(const ShownScreen& shown) const;
   // The window's thread is about to wait: when it must look again by itself, `lead` before the
-  // retrace of the picture ready, or else of `expected` (the moment the next is likely to be
-  // due), if either. Until it asks again the machine's thread wakes it only for a picture it
-  // would see too late so.
+  // retrace of the picture ready (long ago for one of no retrace: at once), or else of
+  // `expected` (the moment the next is likely to be due), if either. Until it asks again the
+  // machine's thread wakes it only for a picture it would see too late so.
   std::optional<Clock::time_point> nextLook(const ShownScreen& shown,
                                             std::optional<Clock::time_point> expected);
   // While on (rewinding), only the picture of each state put back is passed on: the moments the

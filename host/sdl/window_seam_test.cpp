@@ -62,17 +62,19 @@ TEST_F(SeamTest, OnlyAChangedPictureIsPassedOn) {
   EXPECT_EQ(shown_.picture.palette[4], (pc::Rgb{255, 0, 0}));
 }
 
-TEST_F(SeamTest, PendingDueTellsWhenTheNewPictureIsToBeShown) {
+// The fixture's seam asks for no lead: the window looks at the new picture's retrace itself.
+TEST_F(SeamTest, NextLookIsWhenTheNewPictureIsToBeShown) {
   const pc::Timeline timeline(pc::Pacing::Real);
   seam_.started(timeline);
-  EXPECT_FALSE(seam_.pendingDue(shown_));  // nothing drawn yet
+  EXPECT_FALSE(seam_.nextLook(shown_, std::nullopt));  // nothing drawn yet
   retrace(7);
-  EXPECT_EQ(seam_.pendingDue(shown_), timeline.wallAt(pc::RetraceTiming::retraceStart(7)));
+  EXPECT_EQ(seam_.nextLook(shown_, std::nullopt),
+            timeline.wallAt(pc::RetraceTiming::retraceStart(7)));
   ASSERT_TRUE(seam_.take(shown_, WindowSeam::Clock::time_point::max()));
-  EXPECT_FALSE(seam_.pendingDue(shown_));
+  EXPECT_FALSE(seam_.nextLook(shown_, std::nullopt));
   // The program's end screen has no retrace of its own: at once.
   seam_.programEnded(text_);
-  EXPECT_EQ(seam_.pendingDue(shown_), WindowSeam::Clock::time_point{});
+  EXPECT_EQ(seam_.nextLook(shown_, std::nullopt), WindowSeam::Clock::time_point{});
 }
 
 TEST_F(SeamTest, PictureMadeReadyAheadIsTakenFromItsRetracesMoment) {
@@ -85,7 +87,7 @@ TEST_F(SeamTest, PictureMadeReadyAheadIsTakenFromItsRetracesMoment) {
   monitor_.retraceStarts(5);
   seam_.retraceAhead(5, monitor_);
   EXPECT_FALSE(seam_.take(shown_, due - std::chrono::microseconds(1)));
-  EXPECT_EQ(seam_.pendingDue(shown_), due);
+  EXPECT_EQ(seam_.nextLook(shown_, std::nullopt), due);
   ASSERT_TRUE(seam_.take(shown_, due));
   EXPECT_EQ(shown_.picture.pixels[0], 3);
   EXPECT_EQ(shown_.due, due);
