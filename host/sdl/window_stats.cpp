@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 namespace host {
@@ -88,24 +89,34 @@ void WindowStats::presented(const pc::MonitorPicture& picture, Clock::time_point
   if (lag_) shown_.push_back({at, picture.retrace, PlayerColumn(picture)});
 }
 
+WindowStats::Spent WindowStats::spentSoFar() const {
+  return {std::chrono::duration<double>(Clock::now() - wallStart_).count(),
+          CpuSeconds() - cpuStart_};
+}
+
+std::pair<WindowStats::Spent, WindowStats::Spent> WindowStats::spentOnScreens(Spent upTo) const {
+  Spent text = text_, graphics = graphics_;
+  if (mode_) {
+    Spent& spent = *mode_ == pc::MonitorPicture::Mode::Text ? text : graphics;
+    spent.wall += upTo.wall - modeSince_.wall;
+    spent.cpu += upTo.cpu - modeSince_.cpu;
+  }
+  return {text, graphics};
+}
+
 void WindowStats::showing(pc::MonitorPicture::Mode mode) {
   if (!enabled_ || mode == mode_) return;
-  const Spent now{std::chrono::duration<double>(Clock::now() - wallStart_).count(), CpuSeconds()};
-  if (mode_) {
-    Spent& spent = *mode_ == pc::MonitorPicture::Mode::Text ? text_ : graphics_;
-    spent.wall += now.wall - modeSince_.wall;
-    spent.cpu += now.cpu - modeSince_.cpu;
-  }
+  const Spent now = spentSoFar();
+  std::tie(text_, graphics_) = spentOnScreens(now);
   mode_ = mode;
   modeSince_ = now;
 }
 
 void WindowStats::report(const Audio* audio) const {
   if (!enabled_) return;
-  const double wallSeconds = std::chrono::duration<double>(Clock::now() - wallStart_).count();
-  const double cpuSeconds = CpuSeconds() - cpuStart_;
-  std::fprintf(stderr, "window: %.1f s, cpu %.2f s = %.1f %% of one core\n", wallSeconds,
-               cpuSeconds, 100 * cpuSeconds / std::max(wallSeconds, 1e-9));
+  const Spent all = spentSoFar();
+  std::fprintf(stderr, "window: %.1f s, cpu %.2f s = %.1f %% of one core\n", all.wall, all.cpu,
+               100 * all.cpu / std::max(all.wall, 1e-9));
   auto moment = [](const char* what, const std::optional<Moment>& m) {
     if (!m) return;
     std::fprintf(stderr,
@@ -135,13 +146,7 @@ void WindowStats::report(const Audio* audio) const {
 
 // "screen: text|play-field W s, cpu C s = P % of one core", each from its first picture on.
 void WindowStats::reportScreens() const {
-  Spent text = text_, graphics = graphics_;
-  if (mode_) {
-    Spent& spent = *mode_ == pc::MonitorPicture::Mode::Text ? text : graphics;
-    spent.wall +=
-        std::chrono::duration<double>(Clock::now() - wallStart_).count() - modeSince_.wall;
-    spent.cpu += CpuSeconds() - modeSince_.cpu;
-  }
+  const auto [text, graphics] = spentOnScreens(spentSoFar());
   for (const auto& [name, spent] : {std::pair{"text", text}, std::pair{"play-field", graphics}}) {
     if (spent.wall <= 0) continue;
     std::fprintf(stderr, "screen: %s %.1f s, cpu %.3f s = %.1f %% of one core\n", name, spent.wall,

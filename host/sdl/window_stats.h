@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "host/sdl/audio.h"
@@ -37,6 +38,13 @@ class WindowStats {
     std::int64_t retrace;
     Clock::time_point at;
   };
+  struct Spent {  // seconds
+    double wall = 0;
+    double cpu = 0;
+  };
+  Spent spentSoFar() const;  // since the statistics began
+  // The text screen's and the play-field's, the screen shown now counted up to `upTo`.
+  std::pair<Spent, Spent> spentOnScreens(Spent upTo) const;
   void reportScreens() const;
   void reportPacing() const;
   void reportLag() const;
@@ -54,10 +62,6 @@ class WindowStats {
   std::optional<Moment> firstShown_, firstPlayed_;
   // The wall-clock and processor time spent on each mode's screen, counted from its first
   // picture presented; the mode shown now counts from `modeSince_` on.
-  struct Spent {
-    double wall = 0;
-    double cpu = 0;
-  };
   Spent text_, graphics_;
   std::optional<pc::MonitorPicture::Mode> mode_;
   Spent modeSince_;
