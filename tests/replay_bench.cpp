@@ -84,8 +84,7 @@ void RemoveOtherBuildsRecordings() {
 // for later runs of the same build (the player's foresight is slow: about 10,000 frames a
 // second).
 fs::path Recording(std::int64_t frames, bool gzip) {
-  static const bool cleared = (RemoveOtherBuildsRecordings(), true);
-  static_cast<void>(cleared);
+  [[maybe_unused]] static const bool cleared = (RemoveOtherBuildsRecordings(), true);
   fs::path file =
       fs::temp_directory_path() / ("splitshot_bench_" + BuildStamp() + "_" +
                                    std::to_string(frames) + (gzip ? ".jsonl.gz" : ".jsonl"));
