@@ -341,6 +341,14 @@ void AddStateCases(std::vector<Case>& cases) {
         s[rate + 1] = static_cast<char>(0xAC);
         SetCrc(s);
       }));
+  cases.push_back(StateCase(
+      "its sound more than a year into the run (CRC-32 made to match)", [](std::string& s) {
+        // After the rate: the timer's two flags and three counts, then the tick it was run to.
+        const std::size_t rate = s.rfind(std::string("\x80\xBB\0\0", 4));
+        if (rate == std::string::npos) throw std::runtime_error("no sound in the good state");
+        s[rate + 4 + 2 + 3 * 8 + 6] = static_cast<char>(0x02);  // 2^49 ticks more: 15 years
+        SetCrc(s);
+      }));
   cases.push_back(StateCase("a directory", nullptr, "DIR/data"));
   cases.push_back(StateCase("missing", nullptr, "DIR/nowhere.state"));
   cases.push_back({"state file", "as saved, its graphics driver gone from the data folder",
